@@ -2,18 +2,21 @@
 # Installs what is missing, builds, and then runs the editor or the tests.
 #
 #   scripts/setup.sh run        install, build and start the editor
-#   scripts/setup.sh test       install, build and run every test
+#   scripts/setup.sh test       install, build and run every test, in the
+#                               users' locale es_CL.UTF-8 (generated as a
+#                               system locale when it is missing)
 #   scripts/setup.sh sanitize   install clang, build everything with
 #                               AddressSanitizer and UndefinedBehaviorSanitizer
-#                               in build-sanitize/, run every test there, then
-#                               each fuzz harness for 60 seconds
+#                               in build-sanitize/, run every test there in
+#                               the C locale, then each fuzz harness for 60
+#                               seconds
 #
 # Debian packages are installed with apt-get (through sudo when not root).
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${BUILD_DIR:-$here/build}"
-packages=(g++ cmake ninja-build qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-translations-l10n fonts-dejavu-core libxlsxwriter-dev zlib1g-dev)
+packages=(g++ cmake ninja-build qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-translations-l10n fonts-dejavu-core libxlsxwriter-dev zlib1g-dev locales)
 # clang 14 with its sanitizer and libFuzzer runtimes (libclang-rt-14-dev, only
 # recommended by clang), and llvm-symbolizer (llvm-14) for readable stacks.
 sanitize_packages=(clang libclang-rt-14-dev llvm-14)
@@ -35,6 +38,8 @@ run)
     ;;
 test)
     install_missing "${packages[@]}"
+    # The tests run in the users' locale, installed as a system locale.
+    ensure_locale es_CL.UTF-8
     build_all
     cd "$build"
     ctest --output-on-failure --parallel 2
@@ -42,7 +47,8 @@ test)
 sanitize)
     install_missing "${packages[@]}" "${sanitize_packages[@]}"
     cmake -S "$here" -B "$sanitize_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DCMAKE_CXX_COMPILER=clang++ -DSOLVANTA_SANITIZE=ON -DSOLVANTA_FUZZ=ON
+        -DCMAKE_CXX_COMPILER=clang++ -DSOLVANTA_SANITIZE=ON -DSOLVANTA_FUZZ=ON \
+        -DSOLVANTA_TEST_LOCALE=C.UTF-8
     cmake --build "$sanitize_build" --parallel 2
     (cd "$sanitize_build" && ctest --output-on-failure --parallel 2)
     SANITIZE_BUILD_DIR="$sanitize_build" "$here/scripts/fuzz.sh" 60
