@@ -103,6 +103,35 @@ private slots:
         QCOMPARE(again->table().recordCount(), d->table().recordCount() - 1);
     }
 
+    // The lines the recovery question counts are those the standing changes
+    // touched: a change taken back counts no more, one redone again, and a
+    // new change drops what was left to redo.
+    void linesTouchedAreWhatStands() {
+        auto d = opened();
+        RxMem& t = d->table();
+        const auto touched = [&] { return readJournal(crashCopy(*d)).linesTouched; };
+        t.moveTo(3);
+        t.edit();
+        t.setText(field("ape_pat"), u"UNO"_s);
+        t.post();
+        t.assignAll(field("centro_costo"), u"SUCURSAL 9"_s);
+        QCOMPARE(touched(), t.recordCount());
+        t.undo();
+        QCOMPARE(touched(), 1);
+        t.redo();
+        QCOMPARE(touched(), t.recordCount());
+        t.undo();
+        t.moveTo(7);
+        t.edit();
+        t.setText(field("ape_pat"), u"DOS"_s);
+        t.post();
+        t.redo(); // nothing left to redo
+        QCOMPARE(touched(), 2);
+        t.undo();
+        t.undo();
+        QCOMPARE(touched(), 0);
+    }
+
     // The power went in the middle of the last write: that change is lost,
     // the others come back.
     void tornJournal() {

@@ -91,18 +91,29 @@ private slots:
         QVERIFY(journals(folder).isEmpty());
     }
 
-    // Declined, the work waits for the next start; discarded then, it goes.
+    // "No" keeps the work for the next start; "Descartar" asks once more,
+    // and only then is the work gone.
     void declinedThenDiscarded() {
         const QString folder = tmp_.filePath(u"recuperar-%1"_s.arg(++round_));
         crashedWork(folder);
         TFrmPrincipal window;
         d().expectAsk(u"(2 líneas modificadas). ¿Recuperarlas?"_s, ui::Button::Cancel);
+        window.offerRecovery(folder);
+        QVERIFY2(d().done(), qPrintable(d().problems()));
+        const ui::Question& q = d().last().question;
+        QCOMPARE(QStringList({q.okText, q.cancelText, q.otherText}),
+                 QStringList({u"&Sí"_s, u"&No"_s, u"&Descartar"_s}));
+        QCOMPARE(q.defaultButton, ui::Button::Ok);
+        QCOMPARE(journals(folder).size(), 1);
+
+        d().expectAsk(u"¿Recuperarlas?"_s, ui::Button::Other);
         d().expectAsk(u"¿Descartar las correcciones sin grabar de «nomina.txt»?"_s,
                       ui::Button::Cancel);
         window.offerRecovery(folder);
         QVERIFY2(d().done(), qPrintable(d().problems()));
         QCOMPARE(journals(folder).size(), 1);
-        d().expectAsk(u"¿Recuperarlas?"_s, ui::Button::Cancel);
+
+        d().expectAsk(u"¿Recuperarlas?"_s, ui::Button::Other);
         d().expectAsk(u"¿Descartar"_s, ui::Button::Ok);
         window.offerRecovery(folder);
         QVERIFY2(d().done(), qPrintable(d().problems()));

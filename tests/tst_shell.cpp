@@ -505,8 +505,11 @@ void TstShell::realBoxesShowTheirWholeCaption() {
         box->close();
     });
     const QString text = u"Rut no encontrado"_s;
+    ui::Question question;
+    question.caption = u"Editor de Archivos de Solvanta"_s;
+    question.text = text;
     if (kind == 0)
-        ui::dialogs().ask(nullptr, {u"Editor de Archivos de Solvanta"_s, text});
+        ui::dialogs().ask(nullptr, question);
     else if (kind == 1)
         ui::dialogs().inform(nullptr, text);
     else
@@ -525,11 +528,16 @@ void TstShell::realBoxesAnswerAltKeys_data() {
     QTest::newRow("question, Alt+C") << 0 << okCancel << int(Qt::Key_C) << int(ui::Button::Cancel);
     QTest::newRow("message, Alt+A") << 1 << QStringList{u"&Aceptar"_s} << int(Qt::Key_A) << 0;
     QTest::newRow("error, Alt+A") << 2 << QStringList{u"&Aceptar"_s} << int(Qt::Key_A) << 0;
+    const QStringList three{u"&Sí"_s, u"&No"_s, u"&Descartar"_s};
+    QTest::newRow("three buttons, Alt+S") << 3 << three << int(Qt::Key_S) << int(ui::Button::Ok);
+    QTest::newRow("three buttons, Alt+N") << 3 << three << int(Qt::Key_N) << int(ui::Button::Cancel);
+    QTest::newRow("three buttons, Alt+D") << 3 << three << int(Qt::Key_D) << int(ui::Button::Other);
 }
 
 // The buttons of the real boxes have Alt keys (their captions still read
-// "Aceptar" and "Cancelar"), and Alt with the key answers the box, whichever
-// button is the default.
+// "Aceptar" and "Cancelar", or those the question names, a third button
+// too), and Alt with the key answers the box, whichever button is the
+// default.
 void TstShell::realBoxesAnswerAltKeys() {
     QFETCH(int, kind);
     QFETCH(QStringList, buttons);
@@ -554,17 +562,24 @@ void TstShell::realBoxesAnswerAltKeys() {
     });
     const QString text = u"Rut no encontrado"_s;
     ui::Button result = ui::Button::Cancel;
-    if (kind == 0)
-        result = ui::dialogs().ask(nullptr, {u"Atención"_s, text, ui::Icon::Question,
-                                             key == Qt::Key_C ? ui::Button::Ok
-                                                              : ui::Button::Cancel});
+    ui::Question question;
+    question.caption = u"Atención"_s;
+    question.text = text;
+    question.defaultButton = key == Qt::Key_C ? ui::Button::Ok : ui::Button::Cancel;
+    if (kind == 3) {
+        question.okText = u"&Sí"_s;
+        question.cancelText = u"&No"_s;
+        question.otherText = u"&Descartar"_s;
+    }
+    if (kind == 0 || kind == 3)
+        result = ui::dialogs().ask(nullptr, question);
     else if (kind == 1)
         ui::dialogs().inform(nullptr, text);
     else
         ui::dialogs().error(nullptr, text);
     QCOMPARE(seen, buttons);
     QVERIFY2(closedByKey, "the Alt key did not answer the box");
-    if (kind == 0) QCOMPARE(int(result), answer);
+    if (kind == 0 || kind == 3) QCOMPARE(int(result), answer);
 }
 
 // ---------------------------------------------------------------- progress box

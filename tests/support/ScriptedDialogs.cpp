@@ -123,33 +123,38 @@ const ScriptedDialogs::Expected* ScriptedDialogs::take(Kind kind, const QString&
 
 ui::Button ScriptedDialogs::ask(QWidget*, const ui::Question& q) {
     const PromptStandIn prompt;
-    shown_.append({Kind::Ask, q.caption, q.text, q.icon, q.defaultButton, {}});
+    shown_.append({Kind::Ask, q.caption, q.text, q.icon, q.defaultButton, {}, q});
     const Expected* e = take(Kind::Ask, q.text);
+    if (e && e->answer == ui::Button::Other && q.otherText.isEmpty()) {
+        problems_ << QStringLiteral("answered with a third button the question does not have: %1")
+                         .arg(q.text);
+        return ui::Button::Cancel;
+    }
     return e ? e->answer : ui::Button::Cancel;
 }
 
 void ScriptedDialogs::inform(QWidget*, const QString& text, const QString& caption) {
     const PromptStandIn prompt;
-    shown_.append({Kind::Inform, caption, text, ui::Icon::None, ui::Button::Ok, {}});
+    shown_.append({Kind::Inform, caption, text, ui::Icon::None, ui::Button::Ok, {}, {}});
     take(Kind::Inform, text);
 }
 
 void ScriptedDialogs::error(QWidget*, const QString& text) {
     const PromptStandIn prompt;
-    shown_.append({Kind::Error, {}, text, ui::Icon::Error, ui::Button::Ok, {}});
+    shown_.append({Kind::Error, {}, text, ui::Icon::Error, ui::Button::Ok, {}, {}});
     take(Kind::Error, text);
 }
 
 QString ScriptedDialogs::openFileName(QWidget*, const ui::FileRequest& r) {
     const PromptStandIn prompt;
-    shown_.append({Kind::Open, r.caption, r.caption, ui::Icon::None, ui::Button::Ok, r});
+    shown_.append({Kind::Open, r.caption, r.caption, ui::Icon::None, ui::Button::Ok, r, {}});
     const Expected* e = take(Kind::Open, r.caption);
     return e ? e->fileName : QString();
 }
 
 QString ScriptedDialogs::saveFileName(QWidget*, const ui::FileRequest& r) {
     const PromptStandIn prompt;
-    shown_.append({Kind::Save, r.caption, r.caption, ui::Icon::None, ui::Button::Ok, r});
+    shown_.append({Kind::Save, r.caption, r.caption, ui::Icon::None, ui::Button::Ok, r, {}});
     const Expected* e = take(Kind::Save, r.caption);
     return e ? e->fileName : QString();
 }
@@ -157,7 +162,7 @@ QString ScriptedDialogs::saveFileName(QWidget*, const ui::FileRequest& r) {
 bool ScriptedDialogs::choosePrinter(QWidget*, QPrinter& printer) {
     const PromptStandIn prompt;
     shown_.append(
-        {Kind::Print, {}, QStringLiteral("Imprimir"), ui::Icon::None, ui::Button::Ok, {}});
+        {Kind::Print, {}, QStringLiteral("Imprimir"), ui::Icon::None, ui::Button::Ok, {}, {}});
     const Expected* e = take(Kind::Print, QStringLiteral("Imprimir"));
     if (!e || e->fileName.isEmpty()) return false;
     printer.setOutputFormat(QPrinter::PdfFormat);
@@ -166,12 +171,12 @@ bool ScriptedDialogs::choosePrinter(QWidget*, QPrinter& printer) {
 }
 
 bool ScriptedDialogs::openUrl(const QUrl& url) {
-    shown_.append({Kind::Url, {}, url.toString(), ui::Icon::None, ui::Button::Ok, {}});
+    shown_.append({Kind::Url, {}, url.toString(), ui::Icon::None, ui::Button::Ok, {}, {}});
     const Expected* e = take(Kind::Url, url.toString());
     return e && e->opened;
 }
 
 void ScriptedDialogs::beep() {
-    shown_.append({Kind::Beep, {}, {}, ui::Icon::None, ui::Button::Ok, {}});
+    shown_.append({Kind::Beep, {}, {}, ui::Icon::None, ui::Button::Ok, {}, {}});
     take(Kind::Beep, {});
 }

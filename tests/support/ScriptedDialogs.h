@@ -29,6 +29,7 @@ public:
         ui::Icon icon = ui::Icon::None;
         ui::Button defaultButton = ui::Button::Cancel;
         ui::FileRequest request; // open and save
+        ui::Question question;   // ask: its buttons too
     };
 
     ScriptedDialogs();

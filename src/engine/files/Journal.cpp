@@ -282,7 +282,14 @@ JournalReading readJournal(const QString& path) {
     const auto* p = reinterpret_cast<const std::byte*>(all.constData()) + 8;
     std::size_t left = std::size_t(all.size()) - 8;
     bool first = true;
-    std::set<std::uint32_t> touched;
+    // The lines each step touched, and how many steps stand (the others were
+    // undone), as the history has them: what the journal's changes come to.
+    struct Touched {
+        std::vector<std::uint32_t> lines;
+        bool joined;
+    };
+    std::vector<Touched> steps;
+    std::size_t standing = 0;
     while (left > 0) {
         std::uint32_t length = 0;
         if (left < 4) {
@@ -329,12 +336,27 @@ JournalReading readJournal(const QString& path) {
                 s.before = in.getAll<std::byte>();
                 s.after = in.getAll<std::byte>();
                 e.line = in.getAll<std::byte>();
-                touched.insert(s.lineSlots.begin(), s.lineSlots.end());
             } else if (e.type != JournalEntry::Type::Undo && e.type != JournalEntry::Type::Redo) {
                 in.ok = false;
             }
             if (!in.ok) {
                 r.torn = true;
+                break;
+            }
+            switch (e.type) {
+            case JournalEntry::Type::Step:
+                steps.resize(standing);
+                steps.push_back({e.step.lineSlots, e.step.joined});
+                ++standing;
+                break;
+            case JournalEntry::Type::Undo:
+                while (standing > 0 && steps[--standing].joined) {
+                }
+                break;
+            case JournalEntry::Type::Redo:
+                if (standing < steps.size()) ++standing;
+                while (standing < steps.size() && steps[standing].joined)
+                    ++standing;
                 break;
             }
             r.entries.push_back(std::move(e));
@@ -343,6 +365,9 @@ JournalReading readJournal(const QString& path) {
         left -= 4 + std::size_t(length) + 4;
     }
     if (first) notAJournal(path, QStringLiteral("está vacío."));
+    std::set<std::uint32_t> touched;
+    for (std::size_t i = 0; i < standing; ++i)
+        touched.insert(steps[i].lines.begin(), steps[i].lines.end());
     r.linesTouched = int(touched.size());
     return r;
 }

@@ -94,7 +94,7 @@ struct JournalReading {
     // The last entry was cut short (the power went in the middle of a
     // write, or its checksum is wrong): it and what follows are dropped.
     bool torn = false;
-    int linesTouched = 0; // distinct lines the steps changed, added or deleted
+    int linesTouched = 0; // distinct lines the steps still standing changed, added or deleted
 };
 
 // Reads a journal. IoError, in Spanish, when the file is no journal.

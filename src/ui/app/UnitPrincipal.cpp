@@ -297,14 +297,21 @@ void TFrmPrincipal::offerRecovery(const QString& folder) {
         if (journal.torn)
             q.text += QStringLiteral("\n\nLa última corrección quedó a medio guardar y no se "
                                      "recupera.");
+        q.text += QStringLiteral("\n\n«No» las guarda para ofrecerlas otra vez la próxima vez "
+                                 "que abra el programa; «Descartar» las borra.");
         q.icon = ui::Icon::Question;
+        q.okText = QStringLiteral("&Sí");
+        q.cancelText = QStringLiteral("&No");
+        q.otherText = QStringLiteral("&Descartar");
         q.defaultButton = ui::Button::Ok;
-        if (ui::dialogs().ask(this, q) != ui::Button::Ok) {
+        const ui::Button answer = ui::dialogs().ask(this, q);
+        if (answer == ui::Button::Cancel) continue;
+        if (answer == ui::Button::Other) {
+            // Gone for good, so asked once more.
             ui::Question d;
             d.caption = QStringLiteral("Recuperar correcciones");
-            d.text = QStringLiteral("¿Descartar las correcciones sin grabar de «%1»? Si no las "
-                                    "descarta, se ofrecerán otra vez la próxima vez que abra el "
-                                    "programa.")
+            d.text = QStringLiteral("¿Descartar las correcciones sin grabar de «%1»? No se podrán "
+                                    "recuperar.")
                          .arg(file);
             d.icon = ui::Icon::Exclamation;
             d.defaultButton = ui::Button::Cancel;

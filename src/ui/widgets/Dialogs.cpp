@@ -50,13 +50,21 @@ class RealDialogs : public Dialogs {
 public:
     Button ask(QWidget* parent, const Question& q) override {
         QMessageBox box(boxIcon(q.icon), q.caption, q.text, QMessageBox::NoButton, parent);
-        QPushButton* ok = box.addButton(kAccept, QMessageBox::AcceptRole);
-        QPushButton* cancel = box.addButton(kCancel, QMessageBox::RejectRole);
-        box.setDefaultButton(q.defaultButton == Button::Ok ? ok : cancel);
+        QPushButton* ok =
+            box.addButton(q.okText.isEmpty() ? kAccept : q.okText, QMessageBox::AcceptRole);
+        QPushButton* cancel = box.addButton(q.cancelText.isEmpty() ? kCancel : q.cancelText,
+                                            QMessageBox::RejectRole);
+        QPushButton* other =
+            q.otherText.isEmpty() ? nullptr
+                                  : box.addButton(q.otherText, QMessageBox::DestructiveRole);
+        box.setDefaultButton(q.defaultButton == Button::Ok      ? ok
+                             : q.defaultButton == Button::Other && other ? other
+                                                                         : cancel);
         box.setEscapeButton(cancel);
         fitCaption(box);
         box.exec();
-        return box.clickedButton() == ok ? Button::Ok : Button::Cancel;
+        if (box.clickedButton() == ok) return Button::Ok;
+        return other && box.clickedButton() == other ? Button::Other : Button::Cancel;
     }
 
     void inform(QWidget* parent, const QString& text, const QString& caption) override {

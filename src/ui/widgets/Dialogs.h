@@ -16,14 +16,19 @@ class QWidget;
 namespace ui {
 
 enum class Icon { None, Information, Question, Exclamation, Error };
-enum class Button { Ok = 1, Cancel = 2 };
+enum class Button { Ok = 1, Cancel = 2, Other = 3 };
 
-// A box with OK and Cancel. Closing the box counts as Cancel.
+// A box with OK and Cancel, and a third button when `otherText` names one.
+// Closing the box counts as Cancel. The buttons' captions carry their Alt
+// keys; empty ones are "Aceptar" and "Cancelar".
 struct Question {
     QString caption;
     QString text;
     Icon icon = Icon::Question;
     Button defaultButton = Button::Cancel;
+    QString okText;
+    QString cancelText;
+    QString otherText;
 };
 
 struct FileRequest {
