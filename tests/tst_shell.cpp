@@ -2,8 +2,8 @@
 // controls, presses a focused button, and is left alone everywhere else), of
 // the confirmation box, the error report and the progress box.
 
-#include "ui/app/AppMessage.h"
 #include "engine/util/Errors.h"
+#include "ui/app/AppMessage.h"
 #include "ui/widgets/Pregunta.h"
 #include "ui/widgets/ProgressBox.h"
 
@@ -17,8 +17,8 @@
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProgressDialog>
@@ -530,7 +530,8 @@ void TstShell::realBoxesAnswerAltKeys_data() {
     QTest::newRow("error, Alt+A") << 2 << QStringList{u"&Aceptar"_s} << int(Qt::Key_A) << 0;
     const QStringList three{u"&Sí"_s, u"&No"_s, u"&Descartar"_s};
     QTest::newRow("three buttons, Alt+S") << 3 << three << int(Qt::Key_S) << int(ui::Button::Ok);
-    QTest::newRow("three buttons, Alt+N") << 3 << three << int(Qt::Key_N) << int(ui::Button::Cancel);
+    QTest::newRow("three buttons, Alt+N")
+        << 3 << three << int(Qt::Key_N) << int(ui::Button::Cancel);
     QTest::newRow("three buttons, Alt+D") << 3 << three << int(Qt::Key_D) << int(ui::Button::Other);
 }
 

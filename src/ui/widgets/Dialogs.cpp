@@ -52,12 +52,12 @@ public:
         QMessageBox box(boxIcon(q.icon), q.caption, q.text, QMessageBox::NoButton, parent);
         QPushButton* ok =
             box.addButton(q.okText.isEmpty() ? kAccept : q.okText, QMessageBox::AcceptRole);
-        QPushButton* cancel = box.addButton(q.cancelText.isEmpty() ? kCancel : q.cancelText,
-                                            QMessageBox::RejectRole);
-        QPushButton* other =
-            q.otherText.isEmpty() ? nullptr
-                                  : box.addButton(q.otherText, QMessageBox::DestructiveRole);
-        box.setDefaultButton(q.defaultButton == Button::Ok      ? ok
+        QPushButton* cancel =
+            box.addButton(q.cancelText.isEmpty() ? kCancel : q.cancelText, QMessageBox::RejectRole);
+        QPushButton* other = q.otherText.isEmpty()
+                                 ? nullptr
+                                 : box.addButton(q.otherText, QMessageBox::DestructiveRole);
+        box.setDefaultButton(q.defaultButton == Button::Ok               ? ok
                              : q.defaultButton == Button::Other && other ? other
                                                                          : cancel);
         box.setEscapeButton(cancel);
