@@ -653,7 +653,10 @@ int main(int argc, char* argv[]) {
         for (int f = 0; f < kFieldCount; ++f)
             titles << fieldTitle(f);
         if (in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly)) {
-            out.write(titles.join(u';').toUtf8() + "\r\n");
+            // The titles in the lines' own code page: a .csv in two
+            // encodings is refused.
+            out.write(cp1252::encode(titles.join(u';')).c_str());
+            out.write("\r\n");
             while (!in.atEnd())
                 out.write(in.read(1 << 20));
         }

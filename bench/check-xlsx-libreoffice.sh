@@ -64,7 +64,7 @@ mkdir -p "$dir"
 dir="$(cd "$dir" && pwd)"
 
 echo "Generando $lines líneas en $dir"
-"$bench" --lines "$lines" --runs 1 --dir "$dir" >"$dir/bench.log" 2>&1 ||
+"$bench" --phase generate --lines "$lines" --dir "$dir" >"$dir/bench.log" 2>&1 ||
     { cat "$dir/bench.log" >&2; exit 1; }
 
 workbook="$dir/libro.xlsx"
@@ -87,7 +87,7 @@ soffice -env:UserInstallation="file://$dir/calc-profile" --headless \
 
 iconv -f WINDOWS-1252 -t UTF-8 "$dir/separador.csv" >"$dir/separador-utf8.csv"
 
-python3 - "$here/src/model/FieldTable.cpp" "$workbook" "$csvdir" "$dir/separador-utf8.csv" <<'EOF'
+python3 - "$here/src/engine/model/FieldTable.cpp" "$workbook" "$csvdir" "$dir/separador-utf8.csv" <<'EOF'
 import csv, glob, os, re, sys, zipfile
 import xml.etree.ElementTree as ET
 
@@ -99,10 +99,12 @@ if len(kinds) != 105:
     sys.exit(f"{table}: found {len(kinds)} fields, not 105")
 is_text = {int(n): k == "Text" for n, k in kinds}
 
-# Worksheets in workbook order; Calc names each CSV after the book and sheet.
+# Worksheets of lines in workbook order (the summary sheet after them holds
+# no lines); Calc names each CSV after the book and sheet.
 ns = {"m": "http://schemas.openxmlformats.org/spreadsheetml/2006/main"}
 with zipfile.ZipFile(workbook) as z:
     names = [s.get("name") for s in ET.fromstring(z.read("xl/workbook.xml")).find("m:sheets", ns)]
+names = [n for n in names if n != "Resumen"]
 base = os.path.splitext(os.path.basename(workbook))[0]
 files = [os.path.join(csvdir, f"{base}-{n}.csv") for n in names]
 if len(names) == 1 and not os.path.exists(files[0]):
