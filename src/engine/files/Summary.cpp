@@ -335,20 +335,19 @@ QString csvCell(QString t) {
     return t;
 }
 
+QString codeLabel(const QString& code, const QString& name) {
+    if (code.isEmpty()) return name;
+    return name.isEmpty() ? code : code + u' ' + name;
+}
+
 namespace {
 
 QString rowLabel(const SummaryRow& row) {
-    QString label = row.code;
-    if (!row.name.isEmpty())
-        label += (label.isEmpty() ? QString() : QStringLiteral(" ")) + row.name;
-    return label;
+    return codeLabel(row.code, row.name);
 }
 
 QString secondLabel(const SummaryRow& row) {
-    QString label = row.secondCode;
-    if (!row.secondName.isEmpty())
-        label += (label.isEmpty() ? QString() : QStringLiteral(" ")) + row.secondName;
-    return label;
+    return codeLabel(row.secondCode, row.secondName);
 }
 
 } // namespace

@@ -109,6 +109,8 @@ SummaryTable summaryTable(const SummaryGroup& g);
 QString textTable(const std::vector<QStringList>& rows, int leftColumns);
 // A cell of a CSV line separated by ";", quoted when it must be.
 QString csvCell(QString text);
+// A row's code with its name ("05 Habitat"), or whichever of them it has.
+QString codeLabel(const QString& code, const QString& name);
 
 // The summary as plain text tables, for a terminal; and as CSV (";", the
 // locale's decimal separator, no thousands), one line per row and field.

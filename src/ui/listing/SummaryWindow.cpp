@@ -34,11 +34,6 @@ const QColor kMissingInk(170, 20, 20);
 const QColor kMissingFill(255, 243, 205);
 const QColor kTotalFill(235, 235, 235);
 
-QString label(const QString& code, const QString& name) {
-    if (code.isEmpty()) return name;
-    return name.isEmpty() ? code : code + u' ' + name;
-}
-
 // "[27] Impo. afp" on two lines, the field's number over its name: the
 // columns of amounts stay as narrow as their numbers.
 QString twoLineTitle(const QString& title) {
@@ -288,9 +283,9 @@ void SummaryWindow::chooseRow(int group, int row) {
     if (row < 0 || std::size_t(row) >= g.rows.size()) return;
     const SummaryRow& r = g.rows[std::size_t(row)];
     QString name = QStringLiteral("Resumen: ") + QString::fromUtf16(g.def->title);
-    const QString first = label(r.code, r.name);
+    const QString first = codeLabel(r.code, r.name);
     if (!first.isEmpty()) name += u' ' + first;
-    if (g.def->thenBy) name += QStringLiteral(" / ") + label(r.secondCode, r.secondName);
+    if (g.def->thenBy) name += QStringLiteral(" / ") + codeLabel(r.secondCode, r.secondName);
     listing_.filterToSummaryRow(*g.def, r.key, name);
 }
 
