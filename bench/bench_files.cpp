@@ -314,9 +314,10 @@ int engine(const QString& dir, int runs) {
     std::printf("  back to every line   %.6f s\n", back);
     for (const auto& [name, f] : {std::pair{"an amount", amount}, std::pair{"a surname", surname},
                                   std::pair{"a period", from}}) {
+        const int by = f; // clang captures no structured binding
         const double sorted = best(runs, [&] {
             view.clear();
-            view.sortBy(f, false);
+            view.sortBy(by, false);
         });
         std::printf("  sort by %-12s %.3f s\n", name, sorted);
     }
