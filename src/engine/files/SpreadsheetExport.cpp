@@ -7,11 +7,11 @@
 #include "engine/files/Summary.h"
 #include "engine/model/FieldTable.h"
 #include "engine/model/RxMem.h"
-#include "engine/util/ClassicLocale.h"
 #include "engine/util/CodePage.h"
 #include "engine/util/Errors.h"
 #include "engine/util/FileReasons.h"
 #include "engine/util/NumberText.h"
+#include "engine/util/Platform.h"
 #include "engine/util/Progress.h"
 
 #include <QCoreApplication>
@@ -34,10 +34,6 @@
 #include <vector>
 #include <xlsxwriter.h>
 #include <zlib.h>
-
-#ifdef Q_OS_UNIX
-#include <csignal>
-#endif
 
 namespace solvanta {
 namespace {
@@ -502,15 +498,6 @@ bool workbookIsWhole(const QString& path, int sheets) {
 const QString kPartialPrefix = QStringLiteral(".solvanta-");
 const QString kPartialSuffix = QStringLiteral(".tmp");
 
-bool processIsAlive(qint64 pid) {
-#ifdef Q_OS_UNIX
-    return pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno == EPERM);
-#else
-    Q_UNUSED(pid);
-    return true;
-#endif
-}
-
 // Removes the partial workbooks of earlier runs in `folder`: those whose
 // process is gone, and any older than a day (the number may be another
 // process's by now).
@@ -524,7 +511,7 @@ void removeStalePartials(const QString& folder) {
     for (const QFileInfo& f : found) {
         const QRegularExpressionMatch m = name.match(f.fileName());
         if (!m.hasMatch()) continue;
-        if (!processIsAlive(m.captured(1).toLongLong()) || f.lastModified() < dayAgo)
+        if (!platform::processIsAlive(m.captured(1).toLongLong()) || f.lastModified() < dayAgo)
             QFile::remove(f.absoluteFilePath());
     }
 }
