@@ -28,7 +28,6 @@
 #include <cstdio>
 #include <cstring>
 #include <future>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -71,39 +70,8 @@ void appendUtf8(std::string_view bytes, std::string& out) {
 // is built). The program reports every failure itself, in Spanish, so while
 // the library works where it may fail (making its files, packing them), its
 // standard error is a buffer: kept back when the work failed, passed on
-// when it succeeded (it may hold another thread's messages). stderr is an
-// ordinary variable of the C library, which every library reads when it
-// prints; one export at a time swaps it.
-class LibraryMessages {
-public:
-    LibraryMessages() : lock_(mutex()) {
-        fflush(stderr);
-        saved_ = stderr;
-        if (FILE* buffer = open_memstream(&text_, &size_)) stderr = buffer;
-    }
-    ~LibraryMessages() {
-        if (stderr == saved_) return;
-        FILE* buffer = stderr;
-        stderr = saved_;
-        fclose(buffer);
-        if (pass_ && size_ > 0) fwrite(text_, 1, size_, stderr);
-        free(text_);
-    }
-    LibraryMessages(const LibraryMessages&) = delete;
-    LibraryMessages& operator=(const LibraryMessages&) = delete;
-    void passOn() { pass_ = true; }
-
-private:
-    static std::mutex& mutex() {
-        static std::mutex m;
-        return m;
-    }
-    std::lock_guard<std::mutex> lock_;
-    FILE* saved_ = nullptr;
-    char* text_ = nullptr;
-    std::size_t size_ = 0;
-    bool pass_ = false;
-};
+// when it succeeded (it may hold another thread's messages).
+using LibraryMessages = platform::StandardErrorBuffer;
 
 // Why the disk took no more: the system's error in the user's words.
 QString systemReason(int error) {

@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include <clocale>
+#include <cstdlib>
 
 #ifdef Q_OS_WIN
 #ifndef NOMINMAX
@@ -40,6 +41,10 @@ ClassicLocale::~ClassicLocale() {
 }
 
 namespace platform {
+
+StandardErrorBuffer::StandardErrorBuffer() : lock_(mutex()) {}
+
+StandardErrorBuffer::~StandardErrorBuffer() = default;
 
 void syncData(int fd) {
     _commit(fd);
@@ -98,6 +103,21 @@ ClassicLocale::~ClassicLocale() {
 
 namespace platform {
 
+StandardErrorBuffer::StandardErrorBuffer() : lock_(mutex()) {
+    std::fflush(stderr);
+    saved_ = stderr;
+    if (std::FILE* buffer = open_memstream(&text_, &size_)) stderr = buffer;
+}
+
+StandardErrorBuffer::~StandardErrorBuffer() {
+    if (stderr == saved_) return;
+    std::FILE* buffer = stderr;
+    stderr = saved_;
+    std::fclose(buffer);
+    if (pass_ && size_ > 0) std::fwrite(text_, 1, size_, stderr);
+    std::free(text_);
+}
+
 void syncData(int fd) {
     ::fdatasync(fd);
 }
@@ -146,6 +166,11 @@ void giveOwnerAndMode(const QString& path, const FileStatus& from) {
 #endif
 
 namespace platform {
+
+std::mutex& StandardErrorBuffer::mutex() {
+    static std::mutex m;
+    return m;
+}
 
 // A file whose identity could not be read is the same as no other.
 bool sameFile(const FileStatus& a, const FileStatus& b) {

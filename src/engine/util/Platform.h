@@ -2,6 +2,9 @@
 
 #include <QString>
 #include <QtGlobal>
+#include <cstddef>
+#include <cstdio>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -34,6 +37,29 @@ private:
 };
 
 namespace platform {
+
+// While alive, what the process writes to the C library's standard error
+// (stderr, as C libraries print their messages) goes to a buffer instead:
+// dropped at the end, or written to the real standard error when passOn()
+// was called. One at a time in the process; a second waits for the first.
+// With glibc stderr is a variable that can be pointed at an in-memory
+// stream; where it cannot (Windows), messages go straight through.
+class StandardErrorBuffer {
+public:
+    StandardErrorBuffer();
+    ~StandardErrorBuffer();
+    StandardErrorBuffer(const StandardErrorBuffer&) = delete;
+    StandardErrorBuffer& operator=(const StandardErrorBuffer&) = delete;
+    void passOn() { pass_ = true; }
+
+private:
+    static std::mutex& mutex();
+    std::lock_guard<std::mutex> lock_;
+    std::FILE* saved_ = nullptr;
+    char* text_ = nullptr;
+    std::size_t size_ = 0;
+    bool pass_ = false;
+};
 
 // Makes what was written through the open file descriptor reach the disk:
 // its data and what is needed to read them back, not necessarily its times
