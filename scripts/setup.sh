@@ -10,6 +10,11 @@
 #                               in build-sanitize/, run every test there in
 #                               the C locale, then each fuzz harness for 60
 #                               seconds (two harnesses at a time)
+#   scripts/setup.sh package    install, build the program alone in
+#                               build-package/ as Debian builds its packages
+#                               (hardened, stripped) and make the Debian
+#                               package build-package/solvanta-editor_*.deb
+#                               (scripts/check-package.sh checks it)
 #
 # Debian packages are installed with apt-get (through sudo when not root).
 # SOLVANTA_BENCH=OFF in the environment leaves the benchmarks (bench/) out of
@@ -27,6 +32,10 @@ packages=(g++ cmake ninja-build qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins 
 # recommended by clang), and llvm-symbolizer (llvm-14) for readable stacks.
 sanitize_packages=(clang libclang-rt-14-dev llvm-14)
 sanitize_build="${SANITIZE_BUILD_DIR:-$here/build-sanitize}"
+# dpkg-dev (dpkg-buildflags, dpkg-shlibdeps) and file: CPack works out the
+# package's dependencies with them.
+package_packages=(dpkg-dev file)
+package_build="${PACKAGE_BUILD_DIR:-$here/build-package}"
 bench_option=()
 [ -z "${SOLVANTA_BENCH:-}" ] || bench_option=(-DSOLVANTA_BENCH="$SOLVANTA_BENCH")
 
@@ -61,8 +70,25 @@ sanitize)
     (cd "$sanitize_build" && ctest --output-on-failure --parallel 2)
     SANITIZE_BUILD_DIR="$sanitize_build" "$here/scripts/fuzz.sh" 60
     ;;
+package)
+    install_missing "${packages[@]}" "${package_packages[@]}"
+    # Debian's compiler and linker flags, hardening included; no debugging
+    # information, which the stripped package would drop anyway.
+    flags() {
+        (cd "$here" && DEB_BUILD_MAINT_OPTIONS=hardening=+all DEB_CXXFLAGS_MAINT_STRIP=-g \
+            dpkg-buildflags --get "$1")
+    }
+    cmake -S "$here" -B "$package_build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_INSTALL_PREFIX=/usr -DBUILD_TESTING=OFF -DSOLVANTA_BENCH=OFF \
+        -DCMAKE_CXX_FLAGS="$(flags CXXFLAGS) $(flags CPPFLAGS)" \
+        -DCMAKE_EXE_LINKER_FLAGS="$(flags LDFLAGS)"
+    cmake --build "$package_build" --parallel 2
+    rm -f "$package_build"/solvanta-editor_*.deb
+    (cd "$package_build" && cpack -G DEB)
+    ls "$package_build"/solvanta-editor_*.deb
+    ;;
 *)
-    echo "Uso: $0 run|test|sanitize" >&2
+    echo "Uso: $0 run|test|sanitize|package" >&2
     exit 2
     ;;
 esac

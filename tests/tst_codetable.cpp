@@ -3,6 +3,7 @@
 // failed write does, and the form of the file that ships with the program.
 
 #include "engine/codes/CodeTableFile.h"
+#include "engine/util/DataFiles.h"
 #include "engine/util/Errors.h"
 
 #include "TestUtil.h"
@@ -46,6 +47,11 @@ private slots:
     void init();
 
     void defaultPathIsBesideTheExecutable();
+    void installedFolder_data();
+    void installedFolder();
+    void programFileFound_data();
+    void programFileFound();
+    void installedTableChangesGoToUserCopy();
 
     void readSection_data();
     void readSection();
@@ -134,6 +140,81 @@ void TstCodeTable::defaultPathIsBesideTheExecutable() {
     const QDir exeDir = QFileInfo(QCoreApplication::applicationFilePath()).absoluteDir();
     QCOMPARE(QFileInfo(CodeTableFile().path()).absoluteFilePath(),
              exeDir.absoluteFilePath(u"Solvanta.cfg"_s));
+}
+
+// An installation in a prefix keeps the program's files in its data folder,
+// found from the program's folder whatever the prefix is.
+void TstCodeTable::installedFolder_data() {
+    QTest::addColumn<QString>("programFolder");
+    QTest::addColumn<QString>("dataFolder");
+
+    QTest::newRow("Debian package") << u"/usr/bin"_s << u"/usr/share/solvanta-editor"_s;
+    QTest::newRow("local install") << u"/usr/local/bin"_s << u"/usr/local/share/solvanta-editor"_s;
+    QTest::newRow("own prefix") << u"/home/ana/Mis Programas/bin/"_s
+                                << u"/home/ana/Mis Programas/share/solvanta-editor"_s;
+}
+
+void TstCodeTable::installedFolder() {
+    QFETCH(QString, programFolder);
+    QFETCH(QString, dataFolder);
+    QCOMPARE(datafiles::dataFolder(programFolder), dataFolder);
+}
+
+void TstCodeTable::programFileFound_data() {
+    QTest::addColumn<bool>("beside");     // Solvanta.cfg beside the program
+    QTest::addColumn<bool>("dataFolder"); // the installation's data folder exists
+    QTest::addColumn<bool>("installed");  // and has Solvanta.cfg
+    QTest::addColumn<bool>("foundInstalled");
+
+    QTest::newRow("build folder: beside") << true << false << false << false;
+    QTest::newRow("installed") << false << true << true << true;
+    QTest::newRow("beside wins over installed") << true << true << true << false;
+    QTest::newRow("installation without it: named there") << false << true << false << true;
+    QTest::newRow("nowhere: named beside") << false << false << false << false;
+}
+
+// The program's own files are taken beside it first, then from the data
+// folder of its installation; a missing file is named where it belongs.
+void TstCodeTable::programFileFound() {
+    QFETCH(bool, beside);
+    QFETCH(bool, dataFolder);
+    QFETCH(bool, installed);
+    QFETCH(bool, foundInstalled);
+
+    const QString bin = dir_->filePath(u"bin"_s);
+    const QString data = datafiles::dataFolder(bin);
+    QVERIFY(QDir().mkpath(bin));
+    if (beside) QVERIFY(writeAll(bin + u"/Solvanta.cfg"_s, "[A]\r\n"));
+    if (dataFolder) QVERIFY(QDir().mkpath(data));
+    if (installed) QVERIFY(writeAll(data + u"/Solvanta.cfg"_s, "[A]\r\n"));
+
+    QCOMPARE(datafiles::find(bin, u"Solvanta.cfg"_s),
+             (foundInstalled ? data : bin) + u"/Solvanta.cfg"_s);
+}
+
+// The table of a system-wide installation cannot be written: the user's
+// change goes to the user's copy, and the installed table stays as it was.
+void TstCodeTable::installedTableChangesGoToUserCopy() {
+    const QString bin = dir_->filePath(u"usr/bin"_s);
+    const QString data = datafiles::dataFolder(bin);
+    QCOMPARE(data, dir_->filePath(u"usr/share/solvanta-editor"_s));
+    QVERIFY(QDir().mkpath(bin));
+    QVERIFY(QDir().mkpath(data));
+    const QByteArray shipped = "[A]\r\n01 Uno=0\r\n";
+    QVERIFY(writeAll(data + u"/Solvanta.cfg"_s, shipped));
+    CodeTableFile::setWritableCheck(
+        [data](const QString& p) { return !QFileInfo(p).absoluteFilePath().startsWith(data); });
+
+    const QString program = datafiles::find(bin, u"Solvanta.cfg"_s);
+    const QString user = dir_->filePath(u"config/solvanta-editor/Solvanta.cfg"_s);
+    CodeTableFile table = CodeTableFile::withUserCopy(program, user);
+    QCOMPARE(table.path(), data + u"/Solvanta.cfg"_s);
+    table.writeEntry(u"A"_s, u"02 Dos"_s, u"1"_s);
+
+    QCOMPARE(readAll(program), shipped);
+    QVERIFY(table.usesUserCopy());
+    QCOMPARE(table.path(), user);
+    QCOMPARE(table.readSection(u"A"_s), (QStringList{u"01 Uno"_s, u"02 Dos"_s}));
 }
 
 // ------------------------------------------------------------------ reading

@@ -84,6 +84,24 @@ private slots:
         QCOMPARE(TFrmPrincipal::fileArgument(args), opens ? args.first() : QString());
     }
 
+    // Every command stays a command, even beside a file of its name.
+    void commandBesideFileOfItsName_data() {
+        QTest::addColumn<QString>("command");
+        for (const char* c : {"convert", "export", "check", "summary", "compare"})
+            QTest::newRow(c) << QString::fromLatin1(c);
+    }
+
+    void commandBesideFileOfItsName() {
+        QFETCH(QString, command);
+        const QString before = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(tmp_.path()));
+        const bool made = writeAll(tmp_.filePath(command), "x");
+        const QString file = TFrmPrincipal::fileArgument({command});
+        QVERIFY(QDir::setCurrent(before));
+        QVERIFY(made);
+        QCOMPARE(file, QString());
+    }
+
     void formFromTheFirstLines_data() {
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("shown");

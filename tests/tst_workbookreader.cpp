@@ -11,9 +11,9 @@
 #include "engine/files/WorkbookReader.h"
 #include "engine/model/FieldTable.h"
 #include "engine/model/RxMem.h"
-#include "engine/util/ClassicLocale.h"
 #include "engine/util/CodePage.h"
 #include "engine/util/Errors.h"
+#include "engine/util/Platform.h"
 
 #include <QFile>
 #include <QFileInfo>

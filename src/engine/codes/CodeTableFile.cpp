@@ -1,6 +1,7 @@
 #include "CodeTableFile.h"
 
 #include "engine/util/CodePage.h"
+#include "engine/util/DataFiles.h"
 #include "engine/util/Errors.h"
 #include "engine/util/FileReasons.h"
 
@@ -208,7 +209,7 @@ CodeTableFile CodeTableFile::withUserCopy(QString programPath, QString userPath)
 }
 
 QString CodeTableFile::programPath() {
-    return QCoreApplication::applicationDirPath() + QLatin1String("/Solvanta.cfg");
+    return datafiles::find(QStringLiteral("Solvanta.cfg"));
 }
 
 QString CodeTableFile::userCopyPath() {

@@ -19,12 +19,14 @@ namespace solvanta {
 
 class CodeTableFile {
 public:
-    // The program's file: Solvanta.cfg beside the running executable, or the
-    // user's copy of it. When the executable's folder (or the file) cannot be
-    // written, as for a program installed in a system folder, the first
-    // change writes the whole file, changed, to the user's copy instead; the
-    // copy is used, for reading and writing, while the program's file stays
-    // unwritable. A copy beside a writable program's file is left alone.
+    // The program's file: Solvanta.cfg where the program's files are (beside
+    // the running executable, or in the installation's data folder: see
+    // datafiles::find), or the user's copy of it. When the file's folder (or
+    // the file) cannot be written, as for a program installed in a system
+    // folder, the first change writes the whole file, changed, to the user's
+    // copy instead; the copy is used, for reading and writing, while the
+    // program's file stays unwritable. A copy beside a writable program's
+    // file is left alone.
     //
     // The copy remembers, in comment lines before its first section, each
     // list as it was taken from the program's file. A list of the copy that
@@ -45,7 +47,8 @@ public:
     // Whether reads go to the user's copy now.
     bool usesUserCopy() const;
 
-    // Solvanta.cfg beside the running executable.
+    // Solvanta.cfg of the running program: beside the executable, or in the
+    // installation's data folder (datafiles::find).
     static QString programPath();
     // Solvanta.cfg in the user's configuration folder
     // (QStandardPaths::AppConfigLocation); empty when the platform has none.

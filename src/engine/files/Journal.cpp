@@ -3,6 +3,7 @@
 #include "engine/model/Record.h"
 #include "engine/util/Errors.h"
 #include "engine/util/FileReasons.h"
+#include "engine/util/Platform.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -194,7 +195,7 @@ JournalWriter::~JournalWriter() {
     wake_.notify_all();
     if (flusher_.joinable()) flusher_.join();
     if (fd_ >= 0) {
-        ::fdatasync(fd_);
+        platform::syncData(fd_);
         ::close(fd_);
     }
 }
@@ -238,13 +239,13 @@ void JournalWriter::flushLoop() {
         if (!dirty_) continue;
         dirty_ = urgent_ = false;
         lock.unlock();
-        ::fdatasync(fd_);
+        platform::syncData(fd_);
         lock.lock();
     }
 }
 
 void JournalWriter::sync() {
-    if (fd_ >= 0) ::fdatasync(fd_);
+    if (fd_ >= 0) platform::syncData(fd_);
 }
 
 void JournalWriter::recorded(const HistoryStep& step, const RxMem& table) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/util/Errors.h"
+#include "engine/util/Platform.h"
 
 #include <QString>
 #include <QtGlobal>
@@ -54,9 +55,7 @@ public:
 private:
     QString file_;
     bool replaces_ = false;
-    quint32 mode_ = 0;
-    quint32 owner_ = 0;
-    quint32 group_ = 0;
+    platform::FileStatus replaced_; // the file replaced, when one is
 };
 
 } // namespace solvanta

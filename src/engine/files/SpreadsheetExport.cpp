@@ -7,11 +7,11 @@
 #include "engine/files/Summary.h"
 #include "engine/model/FieldTable.h"
 #include "engine/model/RxMem.h"
-#include "engine/util/ClassicLocale.h"
 #include "engine/util/CodePage.h"
 #include "engine/util/Errors.h"
 #include "engine/util/FileReasons.h"
 #include "engine/util/NumberText.h"
+#include "engine/util/Platform.h"
 #include "engine/util/Progress.h"
 
 #include <QCoreApplication>
@@ -28,16 +28,11 @@
 #include <cstdio>
 #include <cstring>
 #include <future>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 #include <xlsxwriter.h>
 #include <zlib.h>
-
-#ifdef Q_OS_UNIX
-#include <csignal>
-#endif
 
 namespace solvanta {
 namespace {
@@ -75,39 +70,8 @@ void appendUtf8(std::string_view bytes, std::string& out) {
 // is built). The program reports every failure itself, in Spanish, so while
 // the library works where it may fail (making its files, packing them), its
 // standard error is a buffer: kept back when the work failed, passed on
-// when it succeeded (it may hold another thread's messages). stderr is an
-// ordinary variable of the C library, which every library reads when it
-// prints; one export at a time swaps it.
-class LibraryMessages {
-public:
-    LibraryMessages() : lock_(mutex()) {
-        fflush(stderr);
-        saved_ = stderr;
-        if (FILE* buffer = open_memstream(&text_, &size_)) stderr = buffer;
-    }
-    ~LibraryMessages() {
-        if (stderr == saved_) return;
-        FILE* buffer = stderr;
-        stderr = saved_;
-        fclose(buffer);
-        if (pass_ && size_ > 0) fwrite(text_, 1, size_, stderr);
-        free(text_);
-    }
-    LibraryMessages(const LibraryMessages&) = delete;
-    LibraryMessages& operator=(const LibraryMessages&) = delete;
-    void passOn() { pass_ = true; }
-
-private:
-    static std::mutex& mutex() {
-        static std::mutex m;
-        return m;
-    }
-    std::lock_guard<std::mutex> lock_;
-    FILE* saved_ = nullptr;
-    char* text_ = nullptr;
-    std::size_t size_ = 0;
-    bool pass_ = false;
-};
+// when it succeeded (it may hold another thread's messages).
+using LibraryMessages = platform::StandardErrorBuffer;
 
 // Why the disk took no more: the system's error in the user's words.
 QString systemReason(int error) {
@@ -502,15 +466,6 @@ bool workbookIsWhole(const QString& path, int sheets) {
 const QString kPartialPrefix = QStringLiteral(".solvanta-");
 const QString kPartialSuffix = QStringLiteral(".tmp");
 
-bool processIsAlive(qint64 pid) {
-#ifdef Q_OS_UNIX
-    return pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno == EPERM);
-#else
-    Q_UNUSED(pid);
-    return true;
-#endif
-}
-
 // Removes the partial workbooks of earlier runs in `folder`: those whose
 // process is gone, and any older than a day (the number may be another
 // process's by now).
@@ -524,7 +479,7 @@ void removeStalePartials(const QString& folder) {
     for (const QFileInfo& f : found) {
         const QRegularExpressionMatch m = name.match(f.fileName());
         if (!m.hasMatch()) continue;
-        if (!processIsAlive(m.captured(1).toLongLong()) || f.lastModified() < dayAgo)
+        if (!platform::processIsAlive(m.captured(1).toLongLong()) || f.lastModified() < dayAgo)
             QFile::remove(f.absoluteFilePath());
     }
 }

@@ -330,7 +330,8 @@ QString TFrmPrincipal::fileArgument(const QStringList& args) {
     if (args.size() != 1) return {};
     const QString& a = args.first();
     static const QStringList commands{QStringLiteral("convert"), QStringLiteral("export"),
-                                      QStringLiteral("check")};
+                                      QStringLiteral("check"), QStringLiteral("summary"),
+                                      QStringLiteral("compare")};
     if (a.isEmpty() || a.startsWith(QLatin1Char('-')) || commands.contains(a)) return {};
     // A mistyped command ("convertir") stays a usage error: a file is a path
     // that exists or looks like one.

@@ -29,6 +29,8 @@ int run(int argc, char* argv[]) {
         return static_cast<int>(runCommandLine(args, out, err));
     }
     QApplication app(argc, argv);
+    // The desktop shows the windows under the menu entry's name and icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("cl.solvanta.editor"));
     // Qt's own dialogs (open, save, progress) in Spanish, when the
     // translations are installed.
     QTranslator qtSpanish;

@@ -1,8 +1,8 @@
 #include "UnitAyuda.h"
 
+#include "engine/util/DataFiles.h"
 #include "ui/widgets/Dialogs.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QScreen>
@@ -11,7 +11,7 @@
 #include <QVBoxLayout>
 
 TFrmAyuda::TFrmAyuda(QWidget* parent)
-    : QDialog(parent), folder_(QCoreApplication::applicationDirPath()) {
+    : QDialog(parent), folder_(QFileInfo(solvanta::datafiles::find(pageName())).absolutePath()) {
     setWindowTitle(QStringLiteral("Ayuda"));
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     resize(1030, 650);

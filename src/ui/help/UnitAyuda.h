@@ -6,12 +6,13 @@
 
 class QTextBrowser;
 
-// The help window: shows the help page Ayuda.html that lies beside the
-// executable. When the page is missing it says so and stays empty.
+// The help window: shows the help page Ayuda.html, one of the program's files
+// (beside the executable, or in the installation's data folder). When the
+// page is missing it says so and stays empty.
 class TFrmAyuda : public QDialog {
     Q_OBJECT
 public:
-    // The page is looked for in the executable's folder.
+    // The page is looked for where the program's files are (datafiles::find).
     explicit TFrmAyuda(QWidget* parent = nullptr);
 
     // The folder the page is looked for in (tests point it elsewhere).
