@@ -9,13 +9,9 @@
 #include <QFileInfo>
 
 #include <array>
-#include <cerrno>
 #include <cstring>
 #include <set>
 #include <unordered_map>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace solvanta {
 
@@ -159,13 +155,11 @@ FileIdentity FileIdentity::of(const QString& path) {
 }
 
 JournalWriter::JournalWriter(const QString& path, const JournalHeader& header) : path_(path) {
-    fd_ =
-        ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd_ < 0) {
-        const int error = errno;
+    QString error;
+    fd_ = platform::createPrivateFile(path, error);
+    if (fd_ < 0)
         throw IoError(QStringLiteral("No se pudo crear el registro de correcciones «%1»: %2")
-                          .arg(shownPath(path), QString::fromLocal8Bit(std::strerror(error))));
-    }
+                          .arg(shownPath(path), error));
     Out o;
     o.putText(header.file.path);
     o.put(header.file.size);
@@ -175,12 +169,11 @@ JournalWriter::JournalWriter(const QString& path, const JournalHeader& header) :
     o.put(std::uint8_t(header.sheet));
     o.put(header.processId);
     o.put(header.started.toMSecsSinceEpoch());
-    if (::write(fd_, kMagic, sizeof kMagic) != qint64(sizeof kMagic)) {
-        const int error = errno;
-        ::close(fd_);
+    if (!platform::writeAll(fd_, kMagic, sizeof kMagic, error)) {
+        platform::closeFile(fd_);
         QFile::remove(path);
         throw IoError(QStringLiteral("No se pudo escribir el registro de correcciones «%1»: %2")
-                          .arg(shownPath(path), QString::fromLocal8Bit(std::strerror(error))));
+                          .arg(shownPath(path), error));
     }
     append(JournalEntry::Type(kHeaderEntry), o.bytes, true);
     flusher_ = std::thread([this] { flushLoop(); });
@@ -196,7 +189,7 @@ JournalWriter::~JournalWriter() {
     if (flusher_.joinable()) flusher_.join();
     if (fd_ >= 0) {
         platform::syncData(fd_);
-        ::close(fd_);
+        platform::closeFile(fd_);
     }
 }
 
@@ -211,18 +204,11 @@ void JournalWriter::append(JournalEntry::Type type, const std::vector<std::byte>
     if (!payload.empty()) std::memcpy(entry.data() + 5, payload.data(), payload.size());
     const std::uint32_t sum = crc32(entry.data() + 4, 1 + payload.size());
     std::memcpy(entry.data() + 5 + payload.size(), &sum, 4);
-    std::size_t done = 0;
-    while (done < entry.size()) {
-        const ssize_t n = ::write(fd_, entry.data() + done, entry.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            failure_ = QStringLiteral("No se pudo escribir el registro de correcciones «%1»: %2. "
-                                      "Las correcciones siguen en el listado; grábelas con "
-                                      "«Crear Archivo».")
-                           .arg(shownPath(path_), QString::fromLocal8Bit(std::strerror(errno)));
-            return;
-        }
-        done += std::size_t(n);
+    QString error;
+    if (!platform::writeAll(fd_, entry.data(), entry.size(), error)) {
+        failure_ = QStringLiteral("No se pudo escribir el registro de correcciones «%1»: %2.")
+                       .arg(shownPath(path_), error);
+        return;
     }
     {
         std::lock_guard lock(mutex_);
@@ -268,7 +254,7 @@ void JournalWriter::remove() {
     }
     wake_.notify_all();
     if (flusher_.joinable()) flusher_.join();
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0) platform::closeFile(fd_);
     fd_ = -1;
     QFile::remove(path_);
 }

@@ -14,11 +14,18 @@
 #endif
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <io.h>
+#include <sys/stat.h>
 #include <windows.h>
 #else
 #include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <fcntl.h>
 #include <locale.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -45,6 +52,34 @@ namespace platform {
 StandardErrorBuffer::StandardErrorBuffer() : lock_(mutex()) {}
 
 StandardErrorBuffer::~StandardErrorBuffer() = default;
+
+int createPrivateFile(const QString& path, QString& error) {
+    // Binary, or the C runtime would write "\r\n" for every "\n" byte.
+    const int fd =
+        _wopen(reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(path).utf16()),
+               _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+    if (fd < 0) error = QString::fromLocal8Bit(std::strerror(errno));
+    return fd;
+}
+
+bool writeAll(int fd, const void* data, std::size_t size, QString& error) {
+    const auto* p = static_cast<const char*>(data);
+    while (size > 0) {
+        const unsigned chunk = unsigned(std::min<std::size_t>(size, 1u << 30));
+        const int n = _write(fd, p, chunk);
+        if (n <= 0) {
+            error = QString::fromLocal8Bit(std::strerror(n < 0 ? errno : ENOSPC));
+            return false;
+        }
+        p += n;
+        size -= std::size_t(n);
+    }
+    return true;
+}
+
+void closeFile(int fd) {
+    _close(fd);
+}
 
 void syncData(int fd) {
     _commit(fd);
@@ -116,6 +151,32 @@ StandardErrorBuffer::~StandardErrorBuffer() {
     std::fclose(buffer);
     if (pass_ && size_ > 0) std::fwrite(text_, 1, size_, stderr);
     std::free(text_);
+}
+
+int createPrivateFile(const QString& path, QString& error) {
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) error = QString::fromLocal8Bit(std::strerror(errno));
+    return fd;
+}
+
+bool writeAll(int fd, const void* data, std::size_t size, QString& error) {
+    const auto* p = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t n = ::write(fd, p, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            error = QString::fromLocal8Bit(std::strerror(n < 0 ? errno : ENOSPC));
+            return false;
+        }
+        p += n;
+        size -= std::size_t(n);
+    }
+    return true;
+}
+
+void closeFile(int fd) {
+    ::close(fd);
 }
 
 void syncData(int fd) {

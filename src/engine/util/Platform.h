@@ -61,6 +61,17 @@ private:
     bool pass_ = false;
 };
 
+// A new file at `path` (emptied when there is one), for this user alone to
+// read and write, open for writing and not passed to programs this one
+// starts. Its descriptor, or -1 with the system's reason in `error`.
+int createPrivateFile(const QString& path, QString& error);
+// Writes every byte, the system's short writes and interruptions retried.
+// False, with the system's reason in `error`, when a write fails (a full
+// disk).
+bool writeAll(int fd, const void* data, std::size_t size, QString& error);
+// Closes a descriptor of createPrivateFile.
+void closeFile(int fd);
+
 // Makes what was written through the open file descriptor reach the disk:
 // its data and what is needed to read them back, not necessarily its times
 // (fdatasync). Failures are not reported: the writes already were.
