@@ -166,6 +166,57 @@ private slots:
         QVERIFY(l->hasUnsavedChanges());
     }
 
+    void journalStops_data() {
+        QTest::addColumn<bool>("diskFull");
+        QTest::newRow("its folder cannot be made") << false;
+        QTest::newRow("the disk fills up") << true;
+    }
+
+    // When changes can no longer be kept for a recovery, the listing says
+    // so once, and the work goes on.
+    void journalStops() {
+        QFETCH(bool, diskFull);
+        const QString path = tmp_.filePath(u"sinregistro.txt"_s);
+        QFile::remove(path);
+        QVERIFY(QFile::copy(file_, path));
+        // A file where the folder would be: no folder can be made there.
+        const QString blocked = tmp_.filePath(u"ocupado-%1"_s.arg(++round_));
+        QVERIFY(writeAll(blocked, "x"));
+        OpenListing l;
+        l->document().setJournalFolder(diskFull ? blocked + u"-carpeta"_s : blocked);
+        l->load(path, FileForm::Position);
+        showGrid(*l);
+        const auto typeInto = [&](int row, const QString& text) {
+            clickCell(*l, row, DeclarationModel::columnOf(field("nombres")));
+            typeInGrid(l->grid(), text);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        };
+        if (diskFull) {
+            typeInto(1, u"PRIMERO"_s);
+            QVERIFY(QFile::exists(l->document().journalPath()));
+        }
+        const QString expected = u"ya no se guardan para recuperarlas si el programa se cierra"_s;
+        d().expectInform(expected);
+        {
+#ifdef Q_OS_UNIX
+            // The journal may not grow by a whole line entry any more.
+            FileSizeLimit full(diskFull ? QFileInfo(l->document().journalPath()).size() + 64
+                                        : RLIM_INFINITY);
+            QVERIFY(full.ok());
+#endif
+            typeInto(2, u"SEGUNDO"_s);
+            QTRY_VERIFY2(d().done(), qPrintable(d().problems()));
+        }
+        QVERIFY(d().last().text.startsWith(diskFull ? u"No se pudo escribir el registro"_s
+                                                    : u"No se pudo crear la carpeta"_s));
+        // Said once; the work goes on.
+        typeInto(3, u"TERCERO"_s);
+        QCoreApplication::processEvents();
+        QVERIFY2(d().done(), qPrintable(d().problems()));
+        QCOMPARE(l->table().textAt(3, field("nombres")), u"TERCERO"_s);
+        QVERIFY(l->hasUnsavedChanges());
+    }
+
     // Two windows on the same file are told of each other: the second hears
     // of the first, which holds the file's lock until it closes.
     void twoWindowsOnOneFile() {

@@ -77,8 +77,8 @@ void Document::holdFile() {
     const QString folder = journalFolder_.isEmpty() ? defaultJournalFolder() : journalFolder_;
     if (!QDir().mkpath(folder)) return;
     const QString name = QFileInfo(path_).absoluteFilePath();
-    auto lock = std::make_unique<QLockFile>(
-        folder + u'/' + QString::number(qHash(name), 16) + QStringLiteral(".abierto.lock"));
+    auto lock = std::make_unique<QLockFile>(folder + u'/' + QString::number(qHash(name), 16) +
+                                            QStringLiteral(".abierto.lock"));
     lock->setStaleLockTime(0);
     if (lock->tryLock(0)) {
         fileLock_ = std::move(lock);
@@ -150,12 +150,21 @@ JournalWriter* Document::journal() {
         header.processId = QCoreApplication::applicationPid();
         header.started = QDateTime::currentDateTime();
         journal_ = std::make_unique<JournalWriter>(path, header);
-    } catch (const Error&) {
-        // Without a journal the work goes on, as it did before journals.
+    } catch (const Error& e) {
+        // Without a journal the work goes on, as it did before journals;
+        // the window says so.
         journalFailed_ = true;
+        journalProblem_ = e.message();
         journalLock_.reset();
     }
     return journal_.get();
+}
+
+QString Document::takeJournalProblem() {
+    if (journalProblemTold_) return {};
+    const QString why = journal_ ? journal_->failure() : journalProblem_;
+    if (!why.isEmpty()) journalProblemTold_ = true;
+    return why;
 }
 
 void Document::endJournal() {
@@ -163,6 +172,8 @@ void Document::endJournal() {
     journal_.reset();
     journalLock_.reset();
     journalFailed_ = false;
+    journalProblem_.clear();
+    journalProblemTold_ = false;
 }
 
 void Document::recorded(const HistoryStep& step, const RxMem& table) {

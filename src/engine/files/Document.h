@@ -70,6 +70,10 @@ public:
     void setJournalFolder(const QString& folder) { journalFolder_ = folder; }
     static QString defaultJournalFolder();
     QString journalPath() const { return journal_ ? journal_->path() : QString(); }
+    // Why changes are no longer kept in the journal (it could not be made,
+    // or a write to it failed, as on a full disk), the first time it is
+    // asked after that happened; empty otherwise. The work goes on without.
+    QString takeJournalProblem();
     // The user gave up the changes (closing without writing): the journal goes.
     void discardChanges();
     // The window that showed the file closed: the changes are given up and
@@ -111,6 +115,8 @@ private:
     std::unique_ptr<QLockFile> fileLock_;
     qint64 openElsewhere_ = 0;
     bool journalFailed_ = false;
+    QString journalProblem_; // why the journal could not be made
+    bool journalProblemTold_ = false;
 };
 
 } // namespace solvanta

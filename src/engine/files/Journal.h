@@ -72,7 +72,7 @@ public:
     // Closes and deletes the journal: the changes were written to the file,
     // or the user gave them up.
     void remove();
-    // A write failed (a full disk): the journal stops, and says why once.
+    // A write failed (a full disk): the journal stops, and this says why.
     const QString& failure() const { return failure_; }
 
 private:

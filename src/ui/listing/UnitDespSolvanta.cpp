@@ -571,6 +571,16 @@ void TFrmSolvanta::refreshStatus() {
     }
     action("Deshacer1")->setEnabled(active && table().canUndo());
     action("Rehacer1")->setEnabled(active && table().canRedo());
+    // Changes no longer reach the journal: said once, after the change that
+    // found it out is done.
+    if (const QString why = document_.takeJournalProblem(); !why.isEmpty())
+        QTimer::singleShot(0, this, [this, why] {
+            ui::dialogs().inform(
+                this, QStringLiteral("%1\n\nLas correcciones siguen en el listado, pero ya no se "
+                                     "guardan para recuperarlas si el programa se cierra de "
+                                     "golpe. Grábelas con «Crear Archivo».")
+                          .arg(why));
+        });
 }
 
 // The number cells of the current column on the selected lines, or of the
