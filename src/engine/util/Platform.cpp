@@ -62,19 +62,9 @@ int createPrivateFile(const QString& path, QString& error) {
     return fd;
 }
 
-bool writeAll(int fd, const void* data, std::size_t size, QString& error) {
-    const auto* p = static_cast<const char*>(data);
-    while (size > 0) {
-        const unsigned chunk = unsigned(std::min<std::size_t>(size, 1u << 30));
-        const int n = _write(fd, p, chunk);
-        if (n <= 0) {
-            error = QString::fromLocal8Bit(std::strerror(n < 0 ? errno : ENOSPC));
-            return false;
-        }
-        p += n;
-        size -= std::size_t(n);
-    }
-    return true;
+// One write of at most `size` bytes: how many were written, or -1.
+static qint64 writeSome(int fd, const char* data, std::size_t size) {
+    return _write(fd, data, unsigned(std::min<std::size_t>(size, 1u << 30)));
 }
 
 void closeFile(int fd) {
@@ -160,19 +150,13 @@ int createPrivateFile(const QString& path, QString& error) {
     return fd;
 }
 
-bool writeAll(int fd, const void* data, std::size_t size, QString& error) {
-    const auto* p = static_cast<const char*>(data);
-    while (size > 0) {
-        const ssize_t n = ::write(fd, p, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            error = QString::fromLocal8Bit(std::strerror(n < 0 ? errno : ENOSPC));
-            return false;
-        }
-        p += n;
-        size -= std::size_t(n);
+// One write of at most `size` bytes: how many were written, or -1. A
+// signal that interrupts it before any byte is written is no failure.
+static qint64 writeSome(int fd, const char* data, std::size_t size) {
+    for (;;) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n >= 0 || errno != EINTR) return n;
     }
-    return true;
 }
 
 void closeFile(int fd) {
@@ -231,6 +215,20 @@ namespace platform {
 std::mutex& StandardErrorBuffer::mutex() {
     static std::mutex m;
     return m;
+}
+
+bool writeAll(int fd, const void* data, std::size_t size, QString& error) {
+    const auto* p = static_cast<const char*>(data);
+    while (size > 0) {
+        const qint64 n = writeSome(fd, p, size);
+        if (n <= 0) {
+            error = QString::fromLocal8Bit(std::strerror(n < 0 ? errno : ENOSPC));
+            return false;
+        }
+        p += n;
+        size -= std::size_t(n);
+    }
+    return true;
 }
 
 // A file whose identity could not be read is the same as no other.
