@@ -365,29 +365,39 @@ int engine(const QString& dir, int runs) {
         kept.setJournalFolder(journals.path());
         kept.load(pos, FileForm::Position);
         storeLines(kept.table(), 10); // the journal begins
+        kept.syncJournal();
         const double without = storeLines(plain, 1000);
         const double with = storeLines(kept.table(), 1000);
         std::printf("  store a line         %.4f ms; with its journal %.4f ms\n", without, with);
         int round = 0;
         const double massWithout = best(
             runs, [&] { plain.assignAll(costField, QStringLiteral("SUCURSAL %1").arg(++round)); });
+        kept.syncJournal();
         const std::size_t historyBefore = kept.table().historyBytes();
         const qint64 journalBefore = QFileInfo(kept.journalPath()).size();
+        // What the window waits for; then the same with the wait until the
+        // journal's thread has it on the disk.
         const double massWith = best(runs, [&] {
             kept.table().assignAll(costField, QStringLiteral("SUCURSAL %1").arg(++round));
         });
+        kept.syncJournal();
         const double stepBytes = double(kept.table().historyBytes() - historyBefore) / runs;
         const double journalBytes =
             double(QFileInfo(kept.journalPath()).size() - journalBefore) / runs;
+        const double massOnDisk = best(runs, [&] {
+            kept.table().assignAll(costField, QStringLiteral("SUCURSAL %1").arg(++round));
+            kept.syncJournal();
+        });
         std::printf("  change every line    %.3f s; with its journal %.3f s = %.2f x; journal "
-                    "%.1f MiB = %.2f x the history's step\n",
+                    "%.1f MiB = %.2f x the history's step; on the disk after %.3f s\n",
                     massWithout, massWith, massWith / massWithout, journalBytes / 1048576,
-                    journalBytes / stepBytes);
+                    journalBytes / stepBytes, massOnDisk);
         // A thousand changes, the journal read back and replayed after a load.
         Document crashed;
         crashed.setJournalFolder(journals.path());
         crashed.load(pos, FileForm::Position);
         storeLines(crashed.table(), 1000);
+        crashed.syncJournal();
         const QString copy = journals.filePath(QStringLiteral("choque.jrn"));
         QFile::copy(crashed.journalPath(), copy);
         const double recovery = best(runs, [&] {

@@ -40,6 +40,7 @@ class TestJournal : public QObject {
     QString crashCopy(const Document& d, qint64 cut = 0) {
         const QString copy = tmp_.filePath(u"choque.jrn"_s);
         QFile::remove(copy);
+        d.syncJournal();
         QByteArray bytes = readAll(d.journalPath());
         bytes.chop(cut);
         writeAll(copy, bytes);

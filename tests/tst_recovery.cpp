@@ -205,6 +205,7 @@ private slots:
             QVERIFY(full.ok());
 #endif
             typeInto(2, u"SEGUNDO"_s);
+            // Told as soon as the journal's thread meets the failure.
             QTRY_VERIFY2(d().done(), qPrintable(d().problems()));
         }
         QVERIFY(d().last().text.startsWith(diskFull ? u"No se pudo escribir el registro"_s

@@ -150,6 +150,7 @@ JournalWriter* Document::journal() {
         header.processId = QCoreApplication::applicationPid();
         header.started = QDateTime::currentDateTime();
         journal_ = std::make_unique<JournalWriter>(path, header);
+        journal_->onFailure(onJournalProblem_);
     } catch (const Error& e) {
         // Without a journal the work goes on, as it did before journals;
         // the window says so.
@@ -158,6 +159,11 @@ JournalWriter* Document::journal() {
         journalLock_.reset();
     }
     return journal_.get();
+}
+
+void Document::onJournalProblem(std::function<void()> handler) {
+    onJournalProblem_ = std::move(handler);
+    if (journal_) journal_->onFailure(onJournalProblem_);
 }
 
 QString Document::takeJournalProblem() {

@@ -70,10 +70,18 @@ public:
     void setJournalFolder(const QString& folder) { journalFolder_ = folder; }
     static QString defaultJournalFolder();
     QString journalPath() const { return journal_ ? journal_->path() : QString(); }
+    // Every change so far is in the journal on the disk when this returns
+    // (its thread writes them a moment after they are made).
+    void syncJournal() const {
+        if (journal_) journal_->sync();
+    }
     // Why changes are no longer kept in the journal (it could not be made,
     // or a write to it failed, as on a full disk), the first time it is
     // asked after that happened; empty otherwise. The work goes on without.
     QString takeJournalProblem();
+    // Called, from the journal's own thread, when a write to the journal
+    // fails; the window then asks takeJournalProblem() on its own thread.
+    void onJournalProblem(std::function<void()> handler);
     // The user gave up the changes (closing without writing): the journal goes.
     void discardChanges();
     // The window that showed the file closed: the changes are given up and
@@ -116,6 +124,7 @@ private:
     qint64 openElsewhere_ = 0;
     bool journalFailed_ = false;
     QString journalProblem_; // why the journal could not be made
+    std::function<void()> onJournalProblem_;
     bool journalProblemTold_ = false;
 };
 

@@ -25,26 +25,48 @@ constexpr std::size_t kLarge = 64 * 1024;
 // damage, not an entry.
 constexpr std::uint32_t kMaxEntry = 1u << 30;
 
+// CRC-32 (the polynomial of zip and PNG), eight bytes a step with eight
+// tables ("slicing by 8"): a mass change's entry of megabytes is checked in
+// about a millisecond.
 std::uint32_t crc32(const std::byte* data, std::size_t n) {
-    static const std::array<std::uint32_t, 256> table = [] {
-        std::array<std::uint32_t, 256> t{};
+    static const auto tables = [] {
+        std::array<std::array<std::uint32_t, 256>, 8> t{};
         for (std::uint32_t i = 0; i < 256; ++i) {
             std::uint32_t c = i;
             for (int k = 0; k < 8; ++k)
                 c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            t[i] = c;
+            t[0][i] = c;
         }
+        for (std::size_t k = 1; k < 8; ++k)
+            for (std::uint32_t i = 0; i < 256; ++i)
+                t[k][i] = (t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFF];
         return t;
     }();
+    const auto byte = [&](std::size_t i) { return std::to_integer<std::uint32_t>(data[i]); };
     std::uint32_t c = 0xFFFFFFFFu;
-    for (std::size_t i = 0; i < n; ++i)
-        c = table[(c ^ std::to_integer<std::uint32_t>(data[i])) & 0xFF] ^ (c >> 8);
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const std::uint32_t lo =
+            c ^ (byte(i) | byte(i + 1) << 8 | byte(i + 2) << 16 | byte(i + 3) << 24);
+        const std::uint32_t hi =
+            byte(i + 4) | byte(i + 5) << 8 | byte(i + 6) << 16 | byte(i + 7) << 24;
+        c = tables[7][lo & 0xFF] ^ tables[6][(lo >> 8) & 0xFF] ^ tables[5][(lo >> 16) & 0xFF] ^
+            tables[4][lo >> 24] ^ tables[3][hi & 0xFF] ^ tables[2][(hi >> 8) & 0xFF] ^
+            tables[1][(hi >> 16) & 0xFF] ^ tables[0][hi >> 24];
+    }
+    for (; i < n; ++i)
+        c = tables[0][(c ^ byte(i)) & 0xFF] ^ (c >> 8);
     return c ^ 0xFFFFFFFFu;
 }
 
-// Little-endian numbers and blocks into a buffer, and back.
+// An entry begins with its length (4 bytes) and its type (1 byte).
+constexpr std::size_t kEntryHead = 5;
+
+// Little-endian numbers and blocks into a buffer, and back. An entry's
+// payload is put after room for the entry's head, so the entry is written
+// from the same buffer.
 struct Out {
-    std::vector<std::byte> bytes;
+    std::vector<std::byte> bytes = std::vector<std::byte>(kEntryHead);
     void putBytes(const void* p, std::size_t n) {
         const std::size_t at = bytes.size();
         bytes.resize(at + n);
@@ -95,8 +117,9 @@ struct In {
     }
 };
 
-std::vector<std::byte> stepBytes(const HistoryStep& step, const RxMem& table) {
+Out stepBytes(const HistoryStep& step, const RxMem& table) {
     Out o;
+    o.bytes.reserve(kEntryHead + step.bytes() + table.lineBytes() + 64);
     o.put(std::uint8_t(step.kind));
     o.put(std::uint8_t(step.joined));
     o.put(std::int32_t(step.field));
@@ -112,7 +135,7 @@ std::vector<std::byte> stepBytes(const HistoryStep& step, const RxMem& table) {
         line.assign(added.data(), added.data() + table.lineBytes());
     }
     o.putAll(line);
-    return std::move(o.bytes);
+    return o;
 }
 
 [[noreturn]] void notAJournal(const QString& path, const QString& why) {
@@ -175,8 +198,8 @@ JournalWriter::JournalWriter(const QString& path, const JournalHeader& header) :
         throw IoError(QStringLiteral("No se pudo escribir el registro de correcciones «%1»: %2")
                           .arg(shownPath(path), error));
     }
-    append(JournalEntry::Type(kHeaderEntry), o.bytes, true);
-    flusher_ = std::thread([this] { flushLoop(); });
+    append(JournalEntry::Type(kHeaderEntry), std::move(o.bytes), true);
+    writer_ = std::thread([this] { writeLoop(); });
     sync();
 }
 
@@ -186,74 +209,119 @@ JournalWriter::~JournalWriter() {
         stop_ = true;
     }
     wake_.notify_all();
-    if (flusher_.joinable()) flusher_.join();
+    if (writer_.joinable()) writer_.join(); // every entry written first
     if (fd_ >= 0) {
         platform::syncData(fd_);
         platform::closeFile(fd_);
     }
 }
 
-void JournalWriter::append(JournalEntry::Type type, const std::vector<std::byte>& payload,
-                           bool large) {
-    if (fd_ < 0 || !failure_.isEmpty()) return;
-    // length, type, payload, checksum of type and payload
-    std::vector<std::byte> entry(4 + 1 + payload.size() + 4);
-    const std::uint32_t length = std::uint32_t(1 + payload.size());
+void JournalWriter::append(JournalEntry::Type type, std::vector<std::byte>&& entry, bool large) {
+    if (fd_ < 0) return;
+    // length and type here; the checksum of type and payload, and the
+    // write, on the thread
+    const std::uint32_t length = std::uint32_t(entry.size() - 4);
     std::memcpy(entry.data(), &length, 4);
     entry[4] = std::byte(type);
-    if (!payload.empty()) std::memcpy(entry.data() + 5, payload.data(), payload.size());
-    const std::uint32_t sum = crc32(entry.data() + 4, 1 + payload.size());
-    std::memcpy(entry.data() + 5 + payload.size(), &sum, 4);
-    QString error;
-    if (!platform::writeAll(fd_, entry.data(), entry.size(), error)) {
-        failure_ = QStringLiteral("No se pudo escribir el registro de correcciones «%1»: %2.")
-                       .arg(shownPath(path_), error);
-        return;
-    }
     {
         std::lock_guard lock(mutex_);
-        dirty_ = true;
+        if (!failure_.isEmpty()) return;
         urgent_ = urgent_ || large || entry.size() >= kLarge;
+        queue_.push_back(std::move(entry));
     }
-    if (large || entry.size() >= kLarge) wake_.notify_all();
+    wake_.notify_all();
 }
 
-void JournalWriter::flushLoop() {
+void JournalWriter::writeLoop() {
     std::unique_lock lock(mutex_);
-    while (!stop_) {
-        wake_.wait_for(lock, std::chrono::seconds(1), [this] { return stop_ || urgent_; });
-        if (!dirty_) continue;
-        dirty_ = urgent_ = false;
-        lock.unlock();
-        platform::syncData(fd_);
-        lock.lock();
+    for (;;) {
+        const auto ready = [this] { return stop_ || urgent_ || !queue_.empty(); };
+        if (dirty_)
+            wake_.wait_until(lock, dirtySince_ + std::chrono::seconds(1), ready);
+        else
+            wake_.wait(lock, ready);
+        while (!queue_.empty()) {
+            std::vector<std::byte> entry = std::move(queue_.front());
+            queue_.pop_front();
+            writing_ = true;
+            lock.unlock();
+            const std::uint32_t sum = crc32(entry.data() + 4, entry.size() - 4);
+            entry.resize(entry.size() + 4);
+            std::memcpy(entry.data() + entry.size() - 4, &sum, 4);
+            QString error;
+            const bool written = platform::writeAll(fd_, entry.data(), entry.size(), error);
+            lock.lock();
+            writing_ = false;
+            if (!written) {
+                // The journal stops here: what follows would not read back.
+                failure_ =
+                    QStringLiteral("No se pudo escribir el registro de correcciones «%1»: %2.")
+                        .arg(shownPath(path_), error);
+                queue_.clear();
+                if (const std::function<void()> told = onFailure_) {
+                    lock.unlock();
+                    told();
+                    lock.lock();
+                }
+            }
+            if (!dirty_) dirtySince_ = std::chrono::steady_clock::now();
+            dirty_ = true;
+        }
+        written_.notify_all();
+        if (dirty_ && (urgent_ || stop_ ||
+                       std::chrono::steady_clock::now() >= dirtySince_ + std::chrono::seconds(1))) {
+            dirty_ = urgent_ = false;
+            lock.unlock();
+            platform::syncData(fd_);
+            lock.lock();
+        }
+        if (stop_ && queue_.empty()) return;
     }
+}
+
+void JournalWriter::drain(std::unique_lock<std::mutex>& lock) {
+    written_.wait(lock, [this] { return (queue_.empty() && !writing_) || !writer_.joinable(); });
 }
 
 void JournalWriter::sync() {
-    if (fd_ >= 0) platform::syncData(fd_);
+    if (fd_ < 0) return;
+    {
+        std::unique_lock lock(mutex_);
+        drain(lock);
+    }
+    platform::syncData(fd_);
+}
+
+void JournalWriter::onFailure(std::function<void()> handler) {
+    std::lock_guard lock(mutex_);
+    onFailure_ = std::move(handler);
+}
+
+QString JournalWriter::failure() const {
+    std::lock_guard lock(mutex_);
+    return failure_;
 }
 
 void JournalWriter::recorded(const HistoryStep& step, const RxMem& table) {
-    const std::vector<std::byte> bytes = stepBytes(step, table);
-    append(JournalEntry::Type::Step, bytes, bytes.size() >= kLarge);
+    append(JournalEntry::Type::Step, stepBytes(step, table).bytes, false);
 }
 
 void JournalWriter::undone() {
-    append(JournalEntry::Type::Undo, {}, false);
+    append(JournalEntry::Type::Undo, Out().bytes, false);
 }
 
 void JournalWriter::redone() {
-    append(JournalEntry::Type::Redo, {}, false);
+    append(JournalEntry::Type::Redo, Out().bytes, false);
 }
 
 void JournalWriter::remove() {
     {
         std::lock_guard lock(mutex_);
+        queue_.clear(); // the file goes: nothing left to write
         stop_ = true;
     }
     wake_.notify_all();
-    if (flusher_.joinable()) flusher_.join();
+    if (writer_.joinable()) writer_.join();
     if (fd_ >= 0) platform::closeFile(fd_);
     fd_ = -1;
     QFile::remove(path_);

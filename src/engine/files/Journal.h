@@ -8,8 +8,11 @@
 #include <QString>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -48,10 +51,11 @@ struct JournalEntry {
 };
 
 // The changes of an open file, appended as they are made to a file of their
-// own (the journal), each entry with its length and a checksum. The writes
-// reach the disk (fdatasync) at most a second after a change, and at once
-// after a large one, from a thread of their own: the window never waits for
-// the disk. A journal that outlives its program (a crash, a power cut) is
+// own (the journal), each entry with its length and a checksum. A thread of
+// their own writes the entries as soon as they are handed over, and makes
+// them reach the disk (fdatasync) at most a second after a change, at once
+// after a large one: the window never waits for the disk, not even to write
+// a mass change's megabytes. A journal that outlives its program (a crash, a power cut) is
 // read back with readJournal and replayed onto the same file.
 class JournalWriter : public RxMem::Recorder {
 public:
@@ -67,25 +71,38 @@ public:
     void redone() override;
 
     const QString& path() const { return path_; }
-    // Everything written so far is on the disk when this returns.
+    // Every change handed over so far is written and on the disk when this
+    // returns.
     void sync();
     // Closes and deletes the journal: the changes were written to the file,
     // or the user gave them up.
     void remove();
     // A write failed (a full disk): the journal stops, and this says why.
-    const QString& failure() const { return failure_; }
+    // Known once the thread met it, a moment after the change.
+    QString failure() const;
+    // Called on the journal's thread when a write fails, after failure()
+    // says why.
+    void onFailure(std::function<void()> handler);
 
 private:
-    void append(JournalEntry::Type type, const std::vector<std::byte>& payload, bool large);
-    void flushLoop();
+    // `entry`: room for the entry's head, then its payload.
+    void append(JournalEntry::Type type, std::vector<std::byte>&& entry, bool large);
+    void writeLoop();
+    // Waits until the thread wrote every entry handed over.
+    void drain(std::unique_lock<std::mutex>& lock);
 
     QString path_;
     int fd_ = -1;
     QString failure_;
-    std::mutex mutex_;
-    std::condition_variable wake_;
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;             // to the thread: entries, or stop
+    std::condition_variable written_;          // from the thread: the queue is empty
+    std::deque<std::vector<std::byte>> queue_; // handed over, not yet written
+    bool writing_ = false;                     // the thread writes one now
     bool dirty_ = false, urgent_ = false, stop_ = false;
-    std::thread flusher_;
+    std::chrono::steady_clock::time_point dirtySince_;
+    std::function<void()> onFailure_;
+    std::thread writer_;
 };
 
 struct JournalReading {

@@ -48,6 +48,7 @@
 #include <QLocale>
 #include <QMenu>
 #include <QMimeData>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QShortcut>
@@ -194,6 +195,20 @@ TFrmSolvanta::TFrmSolvanta(Document& document, QWidget* parent)
     connectViews();
     refreshStatus();
     grid_->setFocus();
+    // A journal write that fails on the journal's thread is told here, on
+    // the window's, while the window is still there.
+    document_.onJournalProblem([window = QPointer<TFrmSolvanta>(this)] {
+        QMetaObject::invokeMethod(
+            qApp,
+            [window] {
+                if (window) window->refreshStatus();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+TFrmSolvanta::~TFrmSolvanta() {
+    document_.onJournalProblem({});
 }
 
 void TFrmSolvanta::makeActions() {

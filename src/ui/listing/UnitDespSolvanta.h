@@ -34,6 +34,7 @@ class TFrmSolvanta : public QDialog {
     Q_OBJECT
 public:
     explicit TFrmSolvanta(solvanta::Document& document, QWidget* parent = nullptr);
+    ~TFrmSolvanta() override;
     static QString webAddress();
     // The folder where "Excel" leaves its workbooks: "Solvanta" in the
     // user's documents.
