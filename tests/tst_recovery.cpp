@@ -35,6 +35,14 @@ class TestRecovery : public QObject {
         return readAll(path);
     }
 
+    // A fresh copy of the test's file, named `name`.
+    QString copyOfFile(const QString& name) {
+        const QString path = tmp_.filePath(name);
+        QFile::remove(path);
+        if (!QFile::copy(file_, path)) qWarning("could not copy %s", qPrintable(path));
+        return path;
+    }
+
     QStringList journals(const QString& folder) {
         return QDir(folder).entryList({u"*.jrn"_s}, QDir::Files);
     }
@@ -139,9 +147,8 @@ private slots:
     // it was loaded asks first, and says so; declined, the file keeps the
     // other program's bytes.
     void fileChangedBehindTheProgram() {
-        const QString path = tmp_.filePath(u"compartido.txt"_s);
-        QFile::remove(path);
-        QVERIFY(QFile::copy(file_, path));
+        const QString path = copyOfFile(u"compartido.txt"_s);
+        QVERIFY(QFile::exists(path));
         OpenListing l;
         l->load(path, FileForm::Position);
         l->table().moveTo(0);
@@ -176,9 +183,8 @@ private slots:
     // so once, and the work goes on.
     void journalStops() {
         QFETCH(bool, diskFull);
-        const QString path = tmp_.filePath(u"sinregistro.txt"_s);
-        QFile::remove(path);
-        QVERIFY(QFile::copy(file_, path));
+        const QString path = copyOfFile(u"sinregistro.txt"_s);
+        QVERIFY(QFile::exists(path));
         // A file where the folder would be: no folder can be made there.
         const QString blocked = tmp_.filePath(u"ocupado-%1"_s.arg(++round_));
         QVERIFY(writeAll(blocked, "x"));
@@ -221,9 +227,8 @@ private slots:
     // Two windows on the same file are told of each other: the second hears
     // of the first, which holds the file's lock until it closes.
     void twoWindowsOnOneFile() {
-        const QString path = tmp_.filePath(u"doble.txt"_s);
-        QFile::remove(path);
-        QVERIFY(QFile::copy(file_, path));
+        const QString path = copyOfFile(u"doble.txt"_s);
+        QVERIFY(QFile::exists(path));
         OpenListing first;
         first->load(path, FileForm::Position);
         QVERIFY2(d().done(), qPrintable(d().problems())); // alone: nothing said

@@ -57,9 +57,12 @@ public:
         QPushButton* other = q.otherText.isEmpty()
                                  ? nullptr
                                  : box.addButton(q.otherText, QMessageBox::DestructiveRole);
-        box.setDefaultButton(q.defaultButton == Button::Ok               ? ok
-                             : q.defaultButton == Button::Other && other ? other
-                                                                         : cancel);
+        QPushButton* chosen = cancel;
+        if (q.defaultButton == Button::Ok)
+            chosen = ok;
+        else if (q.defaultButton == Button::Other && other)
+            chosen = other;
+        box.setDefaultButton(chosen);
         box.setEscapeButton(cancel);
         fitCaption(box);
         box.exec();
