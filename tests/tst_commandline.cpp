@@ -847,10 +847,12 @@ private slots:
     void outputIsTheInput_data() {
         QTest::addColumn<QString>("command");
         QTest::addColumn<QString>("reach"); // how the output names the input
-        for (const char* command : {"convert", "export"})
-            for (const char* reach : {"same name", "symbolic link", "hard link", "other spelling"})
-                QTest::addRow("%s, %s", command, reach)
-                    << QString::fromLatin1(command) << QString::fromLatin1(reach);
+        const QStringList commands{QStringLiteral("convert"), QStringLiteral("export")};
+        const QStringList reaches{QStringLiteral("same name"), QStringLiteral("symbolic link"),
+                                  QStringLiteral("hard link"), QStringLiteral("other spelling")};
+        for (const QString& command : commands)
+            for (const QString& reach : reaches)
+                QTest::addRow("%s, %s", qPrintable(command), qPrintable(reach)) << command << reach;
     }
 
     // Writing over the file being read would destroy it, whatever name
