@@ -38,6 +38,7 @@ LoadReport Document::loadWith(const QString& path, FileForm form,
                               const std::function<LoadReport(RxMem&)>& read, bool sheet) {
     endJournal();
     LoadReport report = read(table_);
+    writtenSlots_.clear();
     path_ = path;
     form_ = form;
     sheet_ = sheet;
@@ -62,6 +63,14 @@ void Document::write(const QString& path, FileForm form, Progress* progress) {
     } keep{table_};
     writeDeclaration(path, form, table_, progress);
     table_.markSaved();
+    // The next journal names lines by the places the table keeps them in.
+    writtenSlots_.clear();
+    const std::vector<std::uint32_t>& places = table_.lineSlots();
+    for (std::size_t row = 0; row < places.size(); ++row)
+        if (places[row] != row) {
+            writtenSlots_ = places;
+            break;
+        }
     path_ = path;
     form_ = form;
     sheet_ = false;
@@ -120,9 +129,16 @@ void Document::recover(const JournalReading& journal, const QString& journalPath
                                      "pueden aplicar sobre él. El registro de correcciones se "
                                      "conserva.")
                           .arg(QFileInfo(path_).fileName()));
-    replayJournal(journal, table_);
+    try {
+        replayJournal(journal, table_);
+    } catch (const Error&) {
+        endJournal(); // a part of the journal's changes is no recovery
+        throw;
+    }
+    // The old journal goes only once its changes are safe in this one's.
+    syncJournal();
+    if (journalFailed_ || (journal_ && !journal_->failure().isEmpty())) return;
     QFile::remove(journalPath);
-    QFile::remove(journalPath + QStringLiteral(".lock"));
 }
 
 JournalWriter* Document::journal() {
@@ -149,6 +165,7 @@ JournalWriter* Document::journal() {
         header.sheet = sheet_;
         header.processId = QCoreApplication::applicationPid();
         header.started = QDateTime::currentDateTime();
+        header.lineSlots = writtenSlots_;
         journal_ = std::make_unique<JournalWriter>(path, header);
         journal_->onFailure(onJournalProblem_);
     } catch (const Error& e) {
@@ -177,21 +194,68 @@ void Document::endJournal() {
     if (journal_) journal_->remove();
     journal_.reset();
     journalLock_.reset();
+    journalStanding_ = journalUndone_ = 0;
     journalFailed_ = false;
     journalProblem_.clear();
     journalProblemTold_ = false;
 }
 
 void Document::recorded(const HistoryStep& step, const RxMem& table) {
-    if (JournalWriter* j = journal()) j->recorded(step, table);
+    JournalWriter* j = journal();
+    if (!j) return;
+    j->recorded(step, table);
+    ++journalStanding_;
+    journalUndone_ = 0; // a new change: nothing is left to redo
+}
+
+bool Document::wantsSteps(bool undo, std::size_t steps) {
+    replaying_ = steps;
+    firstOfUndo_ = true;
+    asSteps_ = journal() && (undo ? journalStanding_ : journalUndone_) < steps;
+    return asSteps_;
+}
+
+void Document::replayedStep(const HistoryStep& step, bool undo, const RxMem& table) {
+    JournalWriter* j = journal();
+    if (!j) return;
+    if (!undo) {
+        j->recorded(step, table); // made again as it was first made
+        return;
+    }
+    // Taken back by the step that undoes it; the steps of one undo stay
+    // one change.
+    HistoryStep back = inverseStep(step);
+    back.joined = !firstOfUndo_;
+    firstOfUndo_ = false;
+    j->recorded(back, table);
 }
 
 void Document::undone() {
-    if (JournalWriter* j = journal()) j->undone();
+    JournalWriter* j = journal();
+    if (!j) return;
+    if (asSteps_) {
+        // The journal's history now ends with steps the table's has not:
+        // what the journal holds is no longer the table's to undo or redo.
+        journalStanding_ = journalUndone_ = 0;
+    } else {
+        j->undone();
+        journalStanding_ -= replaying_;
+        journalUndone_ += replaying_;
+    }
+    asSteps_ = false;
 }
 
 void Document::redone() {
-    if (JournalWriter* j = journal()) j->redone();
+    JournalWriter* j = journal();
+    if (!j) return;
+    if (asSteps_) {
+        journalUndone_ = 0; // the steps made again dropped what was left to redo
+    } else {
+        j->redone();
+        journalUndone_ -= replaying_;
+    }
+    journalStanding_ += replaying_;
+    asSteps_ = false;
 }
 
 void Document::reloadCodeLists() {

@@ -105,6 +105,8 @@ private:
     void recorded(const HistoryStep& step, const RxMem& table) override;
     void undone() override;
     void redone() override;
+    bool wantsSteps(bool undo, std::size_t steps) override;
+    void replayedStep(const HistoryStep& step, bool undo, const RxMem& table) override;
     JournalWriter* journal(); // made with the first change
     void endJournal();
     void holdFile(); // the lock that tells other windows the file is open here
@@ -118,8 +120,21 @@ private:
     bool sheet_ = false;
     FileIdentity identity_;
     QString journalFolder_;
-    std::unique_ptr<JournalWriter> journal_;
+    // Held while the journal is written: declared first, so it is let go
+    // only after the journal's thread has written and closed it.
     std::unique_ptr<QLockFile> journalLock_;
+    std::unique_ptr<JournalWriter> journal_;
+    // Where the table keeps the lines of the file last written, when not in
+    // file order; empty after a load.
+    std::vector<std::uint32_t> writtenSlots_;
+    // Of the history's steps, those the journal holds that stand, and those
+    // it holds that were undone: an undo or redo of more than these is
+    // written as the steps it makes, not as an undo or redo the journal
+    // could not make again.
+    std::size_t journalStanding_ = 0, journalUndone_ = 0;
+    std::size_t replaying_ = 0; // steps of the undo or redo under way
+    bool asSteps_ = false;      // that undo or redo goes to the journal step by step
+    bool firstOfUndo_ = false;
     std::unique_ptr<QLockFile> fileLock_;
     qint64 openElsewhere_ = 0;
     bool journalFailed_ = false;

@@ -129,12 +129,13 @@ Out stepBytes(const HistoryStep& step, const RxMem& table) {
     o.putAll(step.before);
     o.putAll(step.after);
     // A new line is only a place in the history: its bytes go with it.
-    std::vector<std::byte> line;
-    if (step.kind == HistoryStep::Kind::Insert && !step.rows.empty()) {
-        const RecordView added = table.recordAt(step.rows.front());
-        line.assign(added.data(), added.data() + table.lineBytes());
-    }
-    o.putAll(line);
+    std::vector<std::byte> lines;
+    if (step.kind == HistoryStep::Kind::Insert)
+        for (const std::int32_t row : step.rows) {
+            const RecordView added = table.recordAt(row);
+            lines.insert(lines.end(), added.data(), added.data() + table.lineBytes());
+        }
+    o.putAll(lines);
     return o;
 }
 
@@ -192,6 +193,7 @@ JournalWriter::JournalWriter(const QString& path, const JournalHeader& header) :
     o.put(std::uint8_t(header.sheet));
     o.put(header.processId);
     o.put(header.started.toMSecsSinceEpoch());
+    o.putAll(header.lineSlots);
     if (!platform::writeAll(fd_, kMagic, sizeof kMagic, error)) {
         platform::closeFile(fd_);
         QFile::remove(path);
@@ -201,6 +203,11 @@ JournalWriter::JournalWriter(const QString& path, const JournalHeader& header) :
     append(JournalEntry::Type(kHeaderEntry), std::move(o.bytes), true);
     writer_ = std::thread([this] { writeLoop(); });
     sync();
+    // A journal without its header would never be read back.
+    if (const QString why = failure(); !why.isEmpty()) {
+        remove();
+        throw IoError(why);
+    }
 }
 
 JournalWriter::~JournalWriter() {
@@ -375,6 +382,7 @@ JournalReading readJournal(const QString& path) {
             h.sheet = in.get<std::uint8_t>() != 0;
             h.processId = in.get<qint64>();
             h.started = QDateTime::fromMSecsSinceEpoch(in.get<qint64>());
+            if (in.left > 0) h.lineSlots = in.getAll<std::uint32_t>();
             if (!in.ok) notAJournal(path, QStringLiteral("su encabezado está dañado."));
             first = false;
         } else {
@@ -390,7 +398,7 @@ JournalReading readJournal(const QString& path) {
                 s.rows = in.getAll<std::int32_t>();
                 s.before = in.getAll<std::byte>();
                 s.after = in.getAll<std::byte>();
-                e.line = in.getAll<std::byte>();
+                e.lines = in.getAll<std::byte>();
             } else if (e.type != JournalEntry::Type::Undo && e.type != JournalEntry::Type::Redo) {
                 in.ok = false;
             }
@@ -427,37 +435,73 @@ JournalReading readJournal(const QString& path) {
     return r;
 }
 
+HistoryStep inverseStep(const HistoryStep& step) {
+    HistoryStep back = step;
+    switch (step.kind) {
+    case HistoryStep::Kind::Line:
+    case HistoryStep::Kind::Cells:
+        std::swap(back.before, back.after);
+        break;
+    case HistoryStep::Kind::Insert:
+        back.kind = HistoryStep::Kind::Delete;
+        break;
+    case HistoryStep::Kind::Delete:
+        back.kind = HistoryStep::Kind::Insert;
+        break;
+    case HistoryStep::Kind::Field:
+        // Each line its old value back: cells of the one field.
+        back.kind = HistoryStep::Kind::Cells;
+        back.fields.assign(step.lineSlots.size(), std::int16_t(step.field));
+        back.before.clear();
+        for (std::size_t i = 0; i < step.lineSlots.size(); ++i)
+            back.before.insert(back.before.end(), step.after.begin(), step.after.end());
+        back.after = step.before;
+        break;
+    }
+    return back;
+}
+
 void replayJournal(const JournalReading& journal, RxMem& table) {
-    // The lines of the file keep their places; lines added then get new
-    // ones here, which may differ from the first time.
-    std::unordered_map<std::uint32_t, std::uint32_t> added;
+    const auto refuse = [] {
+        throw TableError(QStringLiteral("El registro de correcciones no corresponde a las "
+                                        "líneas del archivo."));
+    };
+    // The journal names lines by the places its table kept them in: the
+    // file's lines in order, or as its header says; lines added then get
+    // new places here, which may differ from the first time.
+    std::unordered_map<std::uint32_t, std::uint32_t> places;
+    const std::vector<std::uint32_t>& filed = journal.header.lineSlots;
+    if (!filed.empty()) {
+        if (filed.size() != std::size_t(table.recordCount())) refuse();
+        for (std::size_t row = 0; row < filed.size(); ++row)
+            if (!places.emplace(filed[row], table.lineSlots()[row]).second) refuse();
+    }
     const auto place = [&](std::uint32_t slot) {
-        if (const auto it = added.find(slot); it != added.end()) return it->second;
-        if (!table.hasSlot(slot))
-            throw TableError(QStringLiteral("El registro de correcciones no corresponde a las "
-                                            "líneas del archivo."));
+        if (const auto it = places.find(slot); it != places.end()) return it->second;
+        if (!filed.empty() || !table.hasSlot(slot)) refuse();
         return slot;
     };
     for (const JournalEntry& e : journal.entries) {
         switch (e.type) {
         case JournalEntry::Type::Undo:
-            table.undo();
+            if (!table.undo().done) refuse();
             break;
         case JournalEntry::Type::Redo:
-            table.redo();
+            if (!table.redo().done) refuse();
             break;
         case JournalEntry::Type::Step: {
             HistoryStep step = e.step;
             if (step.kind == HistoryStep::Kind::Insert) {
-                const std::uint32_t was = step.lineSlots.empty() ? UINT32_MAX : step.lineSlots[0];
-                added[was] = table.applyRecorded(std::move(step), e.line);
+                const std::vector<std::uint32_t> was = step.lineSlots;
+                const std::vector<std::uint32_t> now =
+                    table.applyRecorded(std::move(step), e.lines);
+                if (was.size() != now.size()) refuse();
+                for (std::size_t i = 0; i < was.size(); ++i)
+                    places[was[i]] = now[i];
                 break;
             }
             for (std::uint32_t& slot : step.lineSlots)
                 slot = place(slot);
-            if (step.kind == HistoryStep::Kind::Line &&
-                (step.before.size() != table.lineBytes() || step.after.size() != table.lineBytes()))
-                throw TableError(QStringLiteral("El registro de correcciones está dañado."));
             table.applyRecorded(std::move(step), {});
             break;
         }

@@ -40,15 +40,24 @@ struct JournalHeader {
     bool sheet = false;
     qint64 processId = 0;
     QDateTime started;
+    // Where the table kept each line of the file when the journal began,
+    // when not in file order (the file was written after lines were deleted
+    // or added): the journal's changes name lines by those places. Empty
+    // for a file just loaded.
+    std::vector<std::uint32_t> lineSlots;
 };
 
 // One change as a journal keeps it.
 struct JournalEntry {
     enum class Type : std::uint8_t { Step = 1, Undo = 2, Redo = 3 };
     Type type = Type::Step;
-    HistoryStep step;            // Step
-    std::vector<std::byte> line; // Step of an insert: the new line's bytes
+    HistoryStep step;             // Step
+    std::vector<std::byte> lines; // Step of an insert: the new lines' bytes
 };
+
+// The step that takes `step` back when made after it: what a journal keeps
+// of an undo that reaches changes made before the journal began.
+HistoryStep inverseStep(const HistoryStep& step);
 
 // The changes of an open file, appended as they are made to a file of their
 // own (the journal), each entry with its length and a checksum. A thread of

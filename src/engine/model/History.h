@@ -55,6 +55,20 @@ public:
     HistoryStep& redoStep() { return steps_[done_++]; }
     // The step a redo would repeat goes with the one before it.
     bool redoIsJoined() const { return canRedo() && steps_[done_].joined; }
+    // How many steps the next undo, or the next redo, takes back or repeats
+    // (the steps of one change go together); 0 when there are none.
+    std::size_t undoGroupSize() const {
+        std::size_t n = 0;
+        while (n < done_ && steps_[done_ - 1 - n++].joined) {
+        }
+        return n;
+    }
+    std::size_t redoGroupSize() const {
+        std::size_t n = canRedo() ? 1 : 0;
+        while (done_ + n < steps_.size() && steps_[done_ + n].joined)
+            ++n;
+        return n;
+    }
     // The present state is the saved one (just loaded or written).
     void markSaved() { saved_ = done_; }
     bool atSaved() const { return saved_ == done_; }

@@ -719,22 +719,101 @@ void RxMem::record(HistoryStep step) {
     if (recorder_) recorder_->recorded(history_.last(), *this);
 }
 
-std::uint32_t RxMem::applyRecorded(HistoryStep step, const std::vector<std::byte>& line) {
+std::vector<std::uint32_t> RxMem::applyRecorded(HistoryStep step,
+                                                const std::vector<std::byte>& lines) {
     checkActive();
     settle();
-    std::uint32_t placed = UINT32_MAX;
+    checkRecorded(step, lines.size());
+    std::vector<std::uint32_t> placed;
     if (step.kind == HistoryStep::Kind::Insert) {
-        if (line.size() != recSize_)
-            throw TableError(QStringLiteral("La línea agregada no tiene el largo de una línea."));
-        placed = newSlot();
-        std::memcpy(slotData(placed), line.data(), recSize_);
-        step.lineSlots = {placed};
+        for (std::size_t i = 0; i < step.rows.size(); ++i) {
+            placed.push_back(newSlot());
+            std::memcpy(slotData(placed.back()), lines.data() + i * recSize_, recSize_);
+        }
+        step.lineSlots = placed;
     }
     history_.pushToRedo(std::move(step));
     ++changes_;
     replay(history_.redoStep(), true);
     if (recorder_) recorder_->recorded(history_.last(), *this);
     return placed;
+}
+
+// A step read back from a journal is made only when it is one this table
+// could have made: its parts agree, its fields and lines exist, and every
+// value it would put, forward or back, fits its field. (What a line held
+// before a step is not compared with what it holds: a file written and
+// read back may hold a value as its columns keep it, and the step still
+// belongs there.)
+void RxMem::checkRecorded(const HistoryStep& step, std::size_t lines) const {
+    const auto refuse = [] {
+        throw TableError(QStringLiteral("El registro de correcciones no corresponde a las "
+                                        "líneas del archivo."));
+    };
+    const auto live = [&](std::uint32_t slot) {
+        if (slot >= slotCount_ || rowOf(Bookmark{slot}) < 0) refuse();
+    };
+    // A text's length byte within its field.
+    const auto fits = [&](int field, const std::byte* image) {
+        if (kFields[field].kind == Kind::Text &&
+            std::to_integer<std::size_t>(image[0]) > std::size_t(kFields[field].size))
+            refuse();
+    };
+    const auto wholeLine = [&](const std::byte* line) {
+        for (int f = 0; f < kFieldCount; ++f)
+            fits(f, line + recordLayout().fieldSlots[f].offset);
+    };
+    const std::size_t n = step.lineSlots.size();
+    switch (step.kind) {
+    case HistoryStep::Kind::Line:
+        if (n != 1 || step.before.size() != recSize_ || step.after.size() != recSize_) refuse();
+        live(step.lineSlots[0]);
+        wholeLine(step.before.data());
+        wholeLine(step.after.data());
+        return;
+    case HistoryStep::Kind::Insert:
+        // The rows the new lines take, ascending, each within the lines
+        // there are then.
+        if (n == 0 || step.rows.size() != n || lines != n * recSize_) refuse();
+        for (std::size_t i = 0; i < n; ++i)
+            if (step.rows[i] < 0 || std::size_t(step.rows[i]) > order_.size() + i ||
+                (i > 0 && step.rows[i] <= step.rows[i - 1]))
+                refuse();
+        return;
+    case HistoryStep::Kind::Delete:
+        if (n == 0 || step.rows.size() != n) refuse();
+        for (std::size_t i = 0; i < n; ++i) {
+            live(step.lineSlots[i]);
+            if (rowOf(Bookmark{step.lineSlots[i]}) != step.rows[i] ||
+                (i > 0 && step.rows[i] <= step.rows[i - 1]))
+                refuse();
+        }
+        return;
+    case HistoryStep::Kind::Field:
+    case HistoryStep::Kind::Cells: {
+        const bool cells = step.kind == HistoryStep::Kind::Cells;
+        if (n == 0 || (cells && step.fields.size() != n)) refuse();
+        if (!cells && (step.field < 0 || step.field >= kFieldCount)) refuse();
+        std::size_t total = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            const int field = cells ? step.fields[i] : step.field;
+            if (field < 0 || field >= kFieldCount) refuse();
+            live(step.lineSlots[i]);
+            total += fieldImageSize(field);
+        }
+        const std::size_t one = cells ? total : fieldImageSize(step.field);
+        if (step.before.size() != total || step.after.size() != one) refuse();
+        std::size_t at = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            const int field = cells ? step.fields[i] : step.field;
+            fits(field, step.before.data() + at);
+            fits(field, step.after.data() + (cells ? at : 0));
+            at += fieldImageSize(field);
+        }
+        return;
+    }
+    }
+    refuse(); // a kind of step there is not
 }
 
 namespace {
@@ -750,6 +829,7 @@ RxMem::Replayed RxMem::undo() {
     checkActive();
     settle();
     if (!history_.canUndo()) return {};
+    const bool told = recorder_ && recorder_->wantsSteps(true, history_.undoGroupSize());
     ++changes_;
     Replayed all;
     bool more = true;
@@ -757,6 +837,7 @@ RxMem::Replayed RxMem::undo() {
         HistoryStep& step = history_.undoStep();
         more = step.joined;
         addReplayed(all, replay(step, false));
+        if (told) recorder_->replayedStep(step, true, *this);
     }
     all.done = true;
     if (recorder_) recorder_->undone();
@@ -767,11 +848,14 @@ RxMem::Replayed RxMem::redo() {
     checkActive();
     settle();
     if (!history_.canRedo()) return {};
+    const bool told = recorder_ && recorder_->wantsSteps(false, history_.redoGroupSize());
     ++changes_;
     Replayed all;
-    do
-        addReplayed(all, replay(history_.redoStep(), true));
-    while (history_.redoIsJoined());
+    do {
+        HistoryStep& step = history_.redoStep();
+        addReplayed(all, replay(step, true));
+        if (told) recorder_->replayedStep(step, false, *this);
+    } while (history_.redoIsJoined());
     all.done = true;
     if (recorder_) recorder_->redone();
     return all;

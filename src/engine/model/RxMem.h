@@ -53,6 +53,19 @@ public:
         virtual void recorded(const HistoryStep& step, const RxMem& table) = 0;
         virtual void undone() = 0;
         virtual void redone() = 0;
+        // Asked before an undo (or a redo) of `steps` steps: true to be told
+        // of each step as it is taken back (or repeated), with the table as
+        // that step leaves it, before undone() (or redone()).
+        virtual bool wantsSteps(bool undo, std::size_t steps) {
+            (void)undo;
+            (void)steps;
+            return false;
+        }
+        virtual void replayedStep(const HistoryStep& step, bool undo, const RxMem& table) {
+            (void)step;
+            (void)undo;
+            (void)table;
+        }
     };
 
     RxMem();
@@ -137,12 +150,17 @@ public:
     Replayed redo();
     std::size_t historyBytes() const { return history_.bytes(); }
     // A change read back from a journal, made again as it was first made: it
-    // becomes the next step of the history (undo takes it back). `line` is
-    // the new line's bytes for an insert; its lines are known by their
-    // places in this table. Returns the new line's place for an insert.
-    std::uint32_t applyRecorded(HistoryStep step, const std::vector<std::byte>& line);
+    // becomes the next step of the history (undo takes it back). `lines` are
+    // the new lines' bytes for an insert (of one line or several); the
+    // other lines are known by their places in this table. Returns the new
+    // lines' places for an insert. A step that does not fit the table (a
+    // field or line that does not exist, parts that do not agree, a text
+    // longer than its field) throws TableError and changes nothing.
+    std::vector<std::uint32_t> applyRecorded(HistoryStep step, const std::vector<std::byte>& lines);
     // Whether a line's place (a slot) holds a line, shown or deleted.
     bool hasSlot(std::uint32_t slot) const { return slot < slotCount_; }
+    // The places of the lines, in line order.
+    const std::vector<std::uint32_t>& lineSlots() const { return order_; }
     std::size_t lineBytes() const { return recSize_; }
     std::size_t changeMarkBytes() const { return marks_.bytes(); }
     std::size_t storageBytes() const; // the lines and their order
@@ -260,6 +278,7 @@ private:
     void removeRows(const std::vector<int>& rows);
     void restoreRows(const HistoryStep& step, Replayed& r);
     Replayed replay(HistoryStep& step, bool forward);
+    void checkRecorded(const HistoryStep& step, std::size_t lines) const;
     void record(HistoryStep step);
     int assignRows(std::vector<int> rows, int field, QStringView text);
     // A value converted for its field, ready to be put on lines.

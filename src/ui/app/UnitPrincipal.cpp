@@ -273,11 +273,7 @@ void TFrmPrincipal::offerRecovery(const QString& folder) {
         } catch (const Error&) {
             continue; // not ours to judge: left as it is
         }
-        const auto discard = [&] {
-            QFile::remove(path);
-            lock.unlock();
-            QFile::remove(path + QStringLiteral(".lock"));
-        };
+        const auto discard = [&] { QFile::remove(path); };
         if (journal.entries.empty()) {
             discard(); // begun, but no change reached it
             continue;
@@ -318,7 +314,9 @@ void TFrmPrincipal::offerRecovery(const QString& folder) {
             if (ui::dialogs().ask(this, d) == ui::Button::Ok) discard();
             continue;
         }
-        lock.unlock();
+        // The lock stays taken while the file loads and the journal is
+        // recovered (until that listing closes), so that no other window
+        // offers the same journal meanwhile.
         const std::optional<FileForm> form =
             journal.header.sheet ? std::nullopt : std::optional(journal.header.form);
         openListing(this, journal.header.file.path, form,
