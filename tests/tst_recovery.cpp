@@ -49,10 +49,11 @@ class TestRecovery : public QObject {
 
     // A document changed and left unsaved, as a crash leaves it: its
     // journal in `folder`, no program holding it. Returns the lines.
-    QByteArray crashedWork(const QString& folder) {
+    QByteArray crashedWork(const QString& folder, const QString& file = {},
+                           const LoadOptions& options = {}) {
         Document doc;
         doc.setJournalFolder(folder);
-        doc.load(file_, FileForm::Position);
+        doc.load(file.isEmpty() ? file_ : file, FileForm::Position, nullptr, options);
         RxMem& t = doc.table();
         t.moveTo(3);
         t.edit();
@@ -97,6 +98,33 @@ private slots:
         QVERIFY(shown);
         QVERIFY2(d().done(), qPrintable(d().problems()));
         QVERIFY(journals(folder).isEmpty());
+    }
+
+    // A file read as UTF-8 is read so again for its work, without asking
+    // again: the changes go onto the same letters.
+    void utf8FileRecoveredAsRead() {
+        const QString folder = tmp_.filePath(u"recuperar-%1"_s.arg(++round_));
+        const QString path = tmp_.filePath(u"utf8.txt"_s);
+        writeAll(path, QString::fromLatin1(readAll(file_)).toUtf8());
+        LoadOptions options;
+        options.encoding = FileEncoding::Utf8;
+        const QByteArray expected = crashedWork(folder, path, options);
+        TFrmPrincipal window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        d().expectAsk(u"Hay correcciones sin grabar de «utf8.txt» del "_s, ui::Button::Ok);
+        bool shown = false;
+        const ModalAction listing = whenModal([&](QWidget* w) {
+            auto* l = qobject_cast<TFrmSolvanta*>(w);
+            QVERIFY(l);
+            shown = true;
+            QCOMPARE(linesOf(l->table()), expected);
+            d().expectAsk(u"¿Desea cerrar y descartarlos?"_s, ui::Button::Ok);
+            l->close();
+        });
+        window.offerRecovery(folder);
+        QVERIFY(shown);
+        QVERIFY2(d().done(), qPrintable(d().problems()));
     }
 
     // "No" keeps the work for the next start; "Descartar" asks once more,

@@ -29,9 +29,11 @@ Document::~Document() {
 
 LoadReport Document::load(const QString& path, FileForm form, Progress* progress,
                           const LoadOptions& options) {
-    return loadWith(path, form, [&](RxMem& table) {
+    LoadReport report = loadWith(path, form, [&](RxMem& table) {
         return loadDeclaration(path, form, table, progress, options);
     });
+    utf8_ = options.encoding == FileEncoding::Utf8;
+    return report;
 }
 
 LoadReport Document::loadWith(const QString& path, FileForm form,
@@ -39,6 +41,7 @@ LoadReport Document::loadWith(const QString& path, FileForm form,
     endJournal();
     LoadReport report = read(table_);
     writtenSlots_.clear();
+    utf8_ = false;
     path_ = path;
     form_ = form;
     sheet_ = sheet;
@@ -63,6 +66,7 @@ void Document::write(const QString& path, FileForm form, Progress* progress) {
     } keep{table_};
     writeDeclaration(path, form, table_, progress);
     table_.markSaved();
+    utf8_ = false;
     // The next journal names lines by the places the table keeps them in.
     writtenSlots_.clear();
     const std::vector<std::uint32_t>& places = table_.lineSlots();
@@ -166,6 +170,7 @@ JournalWriter* Document::journal() {
         header.processId = QCoreApplication::applicationPid();
         header.started = QDateTime::currentDateTime();
         header.lineSlots = writtenSlots_;
+        header.utf8 = utf8_;
         journal_ = std::make_unique<JournalWriter>(path, header);
         journal_->onFailure(onJournalProblem_);
     } catch (const Error& e) {

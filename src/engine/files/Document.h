@@ -127,6 +127,7 @@ private:
     // Where the table keeps the lines of the file last written, when not in
     // file order; empty after a load.
     std::vector<std::uint32_t> writtenSlots_;
+    bool utf8_ = false; // the file was read as UTF-8
     // Of the history's steps, those the journal holds that stand, and those
     // it holds that were undone: an undo or redo of more than these is
     // written as the steps it makes, not as an undo or redo the journal

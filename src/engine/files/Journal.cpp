@@ -194,6 +194,7 @@ JournalWriter::JournalWriter(const QString& path, const JournalHeader& header) :
     o.put(header.processId);
     o.put(header.started.toMSecsSinceEpoch());
     o.putAll(header.lineSlots);
+    o.put(std::uint8_t(header.utf8));
     if (!platform::writeAll(fd_, kMagic, sizeof kMagic, error)) {
         platform::closeFile(fd_);
         QFile::remove(path);
@@ -383,6 +384,7 @@ JournalReading readJournal(const QString& path) {
             h.processId = in.get<qint64>();
             h.started = QDateTime::fromMSecsSinceEpoch(in.get<qint64>());
             if (in.left > 0) h.lineSlots = in.getAll<std::uint32_t>();
+            if (in.left > 0) h.utf8 = in.get<std::uint8_t>() != 0;
             if (!in.ok) notAJournal(path, QStringLiteral("su encabezado está dañado."));
             first = false;
         } else {

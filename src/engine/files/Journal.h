@@ -45,6 +45,7 @@ struct JournalHeader {
     // or added): the journal's changes name lines by those places. Empty
     // for a file just loaded.
     std::vector<std::uint32_t> lineSlots;
+    bool utf8 = false; // the file was read as UTF-8
 };
 
 // One change as a journal keeps it.

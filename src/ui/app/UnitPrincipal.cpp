@@ -166,13 +166,14 @@ std::unique_ptr<TFrmSeleccionar> TFrmPrincipal::loadDialog() {
 // new listing over the same window.
 void TFrmPrincipal::openListing(QWidget* over, const QString& path,
                                 std::optional<solvanta::FileForm> form,
-                                const std::function<void(TFrmSolvanta&)>& then) {
+                                const std::function<void(TFrmSolvanta&)>& then,
+                                std::optional<solvanta::FileEncoding> encoding) {
     QString dropped;
     ui::guarded(over, [&] {
         solvanta::Document document;
         TFrmSolvanta listing(document, over);
         if (form)
-            listing.load(path, *form);
+            listing.load(path, *form, encoding);
         else
             listing.loadSheet(path);
         rememberFile(path, form);
@@ -266,6 +267,7 @@ void TFrmPrincipal::offerRecovery(const QString& folder) {
         const QString path = dir.filePath(name);
         // A journal whose program still runs is that program's.
         QLockFile lock(path + QStringLiteral(".lock"));
+        lock.setStaleLockTime(0); // only a program gone lets go of it
         if (!lock.tryLock(0)) continue;
         JournalReading journal;
         try {
@@ -319,8 +321,10 @@ void TFrmPrincipal::offerRecovery(const QString& folder) {
         // offers the same journal meanwhile.
         const std::optional<FileForm> form =
             journal.header.sheet ? std::nullopt : std::optional(journal.header.form);
-        openListing(this, journal.header.file.path, form,
-                    [&](TFrmSolvanta& listing) { listing.recover(journal, path); });
+        openListing(
+            this, journal.header.file.path, form,
+            [&](TFrmSolvanta& listing) { listing.recover(journal, path); },
+            journal.header.utf8 ? FileEncoding::Utf8 : FileEncoding::Windows1252);
     }
 }
 

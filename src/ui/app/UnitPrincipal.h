@@ -38,8 +38,10 @@ public:
     // as long as the listing shows it.
     // `form` none: a spreadsheet (TFrmSolvanta::loadSheet).
     // `then`, when given, runs on the listing once the file is loaded.
+    // `encoding`, when given, is how the file is read, without asking.
     void openListing(QWidget* over, const QString& path, std::optional<solvanta::FileForm> form,
-                     const std::function<void(TFrmSolvanta&)>& then = {});
+                     const std::function<void(TFrmSolvanta&)>& then = {},
+                     std::optional<solvanta::FileEncoding> encoding = std::nullopt);
     // Opens `path` over `over`: its form guessed from its lines, or asked
     // in the load dialog when they do not tell.
     void openFile(QWidget* over, const QString& path);

@@ -455,12 +455,15 @@ QString loadNotesText(const LoadReport& report, bool sheet) {
 
 } // namespace
 
-void TFrmSolvanta::load(const QString& path, FileForm form) {
+void TFrmSolvanta::load(const QString& path, FileForm form, std::optional<FileEncoding> encoding) {
     QWidget* const owner = isVisible() ? this : parentWidget();
     LoadOptions options;
-    // Text a UTF-8 program wrote: its letters are read as such and kept in
-    // the code page, so that the file written is the one the service takes.
-    if (looksLikeUtf8(path)) {
+    if (encoding) {
+        options.encoding = *encoding;
+    } else if (looksLikeUtf8(path)) {
+        // Text a UTF-8 program wrote: its letters are read as such and kept
+        // in the code page, so that the file written is the one the service
+        // takes.
         ui::Question q;
         q.caption = QStringLiteral("Codificación del archivo");
         q.text = QStringLiteral("El archivo «%1» está escrito en UTF-8, no en Windows-1252, la "

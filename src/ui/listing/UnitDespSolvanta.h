@@ -49,7 +49,9 @@ public:
 
     // Reads the file into the table (a progress box shows for long files);
     // throws the engine's error when it cannot, leaving the table empty.
-    void load(const QString& path, solvanta::FileForm form);
+    // A file in UTF-8 is asked about, unless `encoding` says how to read it.
+    void load(const QString& path, solvanta::FileForm form,
+              std::optional<solvanta::FileEncoding> encoding = std::nullopt);
     // An .xlsx workbook's first sheet, or a .csv with the fields' titles,
     // read as the file's lines; what its columns do not match is asked
     // about first (Cancelled when the user declines).
