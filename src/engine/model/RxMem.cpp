@@ -723,7 +723,7 @@ std::vector<std::uint32_t> RxMem::applyRecorded(HistoryStep step,
                                                 const std::vector<std::byte>& lines) {
     checkActive();
     settle();
-    checkRecorded(step, lines.size());
+    checkRecorded(step, lines);
     std::vector<std::uint32_t> placed;
     if (step.kind == HistoryStep::Kind::Insert) {
         for (std::size_t i = 0; i < step.rows.size(); ++i) {
@@ -745,7 +745,7 @@ std::vector<std::uint32_t> RxMem::applyRecorded(HistoryStep step,
 // before a step is not compared with what it holds: a file written and
 // read back may hold a value as its columns keep it, and the step still
 // belongs there.)
-void RxMem::checkRecorded(const HistoryStep& step, std::size_t lines) const {
+void RxMem::checkRecorded(const HistoryStep& step, const std::vector<std::byte>& lines) const {
     const auto refuse = [] {
         throw TableError(QStringLiteral("El registro de correcciones no corresponde a las "
                                         "líneas del archivo."));
@@ -774,11 +774,13 @@ void RxMem::checkRecorded(const HistoryStep& step, std::size_t lines) const {
     case HistoryStep::Kind::Insert:
         // The rows the new lines take, ascending, each within the lines
         // there are then.
-        if (n == 0 || step.rows.size() != n || lines != n * recSize_) refuse();
-        for (std::size_t i = 0; i < n; ++i)
+        if (n == 0 || step.rows.size() != n || lines.size() != n * recSize_) refuse();
+        for (std::size_t i = 0; i < n; ++i) {
             if (step.rows[i] < 0 || std::size_t(step.rows[i]) > order_.size() + i ||
                 (i > 0 && step.rows[i] <= step.rows[i - 1]))
                 refuse();
+            wholeLine(lines.data() + i * recSize_);
+        }
         return;
     case HistoryStep::Kind::Delete:
         if (n == 0 || step.rows.size() != n) refuse();

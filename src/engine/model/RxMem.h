@@ -278,7 +278,7 @@ private:
     void removeRows(const std::vector<int>& rows);
     void restoreRows(const HistoryStep& step, Replayed& r);
     Replayed replay(HistoryStep& step, bool forward);
-    void checkRecorded(const HistoryStep& step, std::size_t lines) const;
+    void checkRecorded(const HistoryStep& step, const std::vector<std::byte>& lines) const;
     void record(HistoryStep step);
     int assignRows(std::vector<int> rows, int field, QStringView text);
     // A value converted for its field, ready to be put on lines.
