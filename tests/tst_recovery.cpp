@@ -17,6 +17,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSettings>
+#include <functional>
 
 using namespace solvanta;
 using namespace testutil;
@@ -74,29 +75,41 @@ private slots:
     void init() { d.start(); }
     void cleanup() { d.finish(); }
 
-    void recoveredAtStart() {
-        const QString folder = tmp_.filePath(u"recuperar-%1"_s.arg(++round_));
-        const QByteArray expected = crashedWork(folder);
-        QCOMPARE(journals(folder).size(), 1);
+private:
+    // The main window offers the work of `file` kept in `folder`, "Sí" is
+    // answered, and `check` looks at the listing that shows it, which is
+    // then closed giving the work up.
+    void recoverAtStart(const QString& folder, const QString& file,
+                        const std::function<void(TFrmSolvanta&)>& check) {
         TFrmPrincipal window;
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        d().expectAsk(u"Hay correcciones sin grabar de «nomina.txt» del "_s, ui::Button::Ok);
+        d().expectAsk(u"Hay correcciones sin grabar de «%1» del "_s.arg(file), ui::Button::Ok);
         bool shown = false;
         const ModalAction listing = whenModal([&](QWidget* w) {
             auto* l = qobject_cast<TFrmSolvanta*>(w);
             QVERIFY(l);
             shown = true;
-            QCOMPARE(linesOf(l->table()), expected);
-            QVERIFY(l->hasUnsavedChanges());
-            QVERIFY(l->table().canUndo());
-            QCOMPARE(l->table().textAt(3, field("nombres")), u"RECUPERADO"_s);
+            check(*l);
             d().expectAsk(u"¿Desea cerrar y descartarlos?"_s, ui::Button::Ok);
             l->close();
         });
         window.offerRecovery(folder);
         QVERIFY(shown);
         QVERIFY2(d().done(), qPrintable(d().problems()));
+    }
+
+private slots:
+    void recoveredAtStart() {
+        const QString folder = tmp_.filePath(u"recuperar-%1"_s.arg(++round_));
+        const QByteArray expected = crashedWork(folder);
+        QCOMPARE(journals(folder).size(), 1);
+        recoverAtStart(folder, u"nomina.txt"_s, [&](TFrmSolvanta& l) {
+            QCOMPARE(linesOf(l.table()), expected);
+            QVERIFY(l.hasUnsavedChanges());
+            QVERIFY(l.table().canUndo());
+            QCOMPARE(l.table().textAt(3, field("nombres")), u"RECUPERADO"_s);
+        });
         QVERIFY(journals(folder).isEmpty());
     }
 
@@ -109,22 +122,8 @@ private slots:
         LoadOptions options;
         options.encoding = FileEncoding::Utf8;
         const QByteArray expected = crashedWork(folder, path, options);
-        TFrmPrincipal window;
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        d().expectAsk(u"Hay correcciones sin grabar de «utf8.txt» del "_s, ui::Button::Ok);
-        bool shown = false;
-        const ModalAction listing = whenModal([&](QWidget* w) {
-            auto* l = qobject_cast<TFrmSolvanta*>(w);
-            QVERIFY(l);
-            shown = true;
-            QCOMPARE(linesOf(l->table()), expected);
-            d().expectAsk(u"¿Desea cerrar y descartarlos?"_s, ui::Button::Ok);
-            l->close();
-        });
-        window.offerRecovery(folder);
-        QVERIFY(shown);
-        QVERIFY2(d().done(), qPrintable(d().problems()));
+        recoverAtStart(folder, u"utf8.txt"_s,
+                       [&](TFrmSolvanta& l) { QCOMPARE(linesOf(l.table()), expected); });
     }
 
     // "No" keeps the work for the next start; "Descartar" asks once more,
