@@ -34,6 +34,7 @@
 
 using namespace testutil;
 using namespace solvanta;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -436,6 +437,144 @@ private slots:
         QVERIFY(help.err.isEmpty());
     }
 
+    // The options of a command go in any order, before, between or after the
+    // files, and take their value after a space or an "=".
+    void optionsInAnyOrder_data() {
+        QTest::addColumn<QStringList>("args"); // %1 the input, %2 the output
+        QTest::newRow("files first") << QStringList{
+            u"convert"_s, u"%1"_s, u"%2"_s, u"--to"_s, u"separator"_s, u"--from"_s, u"position"_s};
+        QTest::newRow("between the files") << QStringList{u"convert"_s, u"--to=separator"_s,
+                                                          u"%1"_s, u"--from=position"_s, u"%2"_s};
+        QTest::newRow("after the end of the options")
+            << QStringList{u"convert"_s,   u"--from"_s, u"position"_s, u"--to"_s,
+                           u"separator"_s, u"--"_s,     u"%1"_s,       u"%2"_s};
+    }
+
+    void optionsInAnyOrder() {
+        QFETCH(QStringList, args);
+        const QString out = tmp_.filePath(u"en-cualquier-orden.csv"_s);
+        QFile::remove(out);
+        for (QString& a : args)
+            a = a == u"%1"_s ? dataFile("dos-lineas-coma.txt") : a == u"%2"_s ? out : a;
+        const Run r = run(args, u"es_CL.UTF-8"_s);
+        QCOMPARE(r.err, QString());
+        QCOMPARE(r.status, 0);
+        QCOMPARE(readAll(out), readAll(dataFile("dos-lineas-coma.csv")));
+
+        const Run summary =
+            run({u"summary"_s, dataFile("dos-lineas-coma.txt"), u"--csv"_s, u"--from=position"_s},
+                u"es_CL.UTF-8"_s);
+        QCOMPARE(summary.status, 0);
+        QVERIFY(summary.out.startsWith(u"Grupo;Código;Nombre;"_s));
+    }
+
+    // Qt's own options are for the windows: before a command they change
+    // nothing and are let be, as in any Qt program; after it, the command
+    // does not know them.
+    void qtOptionsAndCommands() {
+        const QString in = dataFile("dos-lineas-coma.txt");
+        const Run before = run({u"-platform"_s, u"offscreen"_s, u"-reverse"_s, u"check"_s,
+                                u"--from"_s, u"position"_s, in});
+        QCOMPARE(before.status, 1); // the file's own problems
+        QVERIFY2(before.out.contains(u"problemas en 2 líneas"_s), qPrintable(before.err));
+        const Run after =
+            run({u"check"_s, u"-style"_s, u"Fusion"_s, u"--from"_s, u"position"_s, in});
+        QCOMPARE(after.status, 2);
+        QCOMPARE(after.err.section(u'\n', 0, 0),
+                 u"solvanta-editor: opción desconocida «-style»."_s);
+    }
+
+    // The manual page shows the same forms of the command line as --help,
+    // and describes every option and command that --help names.
+    void manualPageAgreesWithHelp() {
+        const Run help = run({u"--help"_s});
+        QCOMPARE(help.status, 0);
+        // A form is a line "  solvanta-editor ..." and the lines that go on
+        // with it, indented further than the descriptions under it.
+        QStringList helpForms;
+        bool inForm = false;
+        for (const QString& line : help.out.split(u'\n')) {
+            if (line.startsWith(u"  solvanta-editor"_s)) {
+                helpForms << line.simplified();
+                inForm = true;
+            } else if (inForm && line.startsWith(u"        "_s)) {
+                helpForms.last() += u' ' + line.simplified();
+            } else {
+                inForm = false;
+            }
+        }
+        QVERIFY(helpForms.size() > 5);
+
+        // The page's sections as text: roff's font macros put their words
+        // side by side (.BR, .RB, ...) or apart (.B, .I); .br ends a form.
+        QFile page(QStringLiteral(SOLVANTA_RESOURCES "/../packaging/linux/solvanta-editor.1.in"));
+        QVERIFY(page.open(QIODevice::ReadOnly));
+        QMap<QString, QStringList> sections; // section -> its forms (lines cut at .br/.TP)
+        QString section;
+        const auto words = [](const QString& line) {
+            QStringList out;
+            QString word;
+            bool quoted = false, any = false;
+            for (const QChar c : line) {
+                if (c == u'"') {
+                    quoted = !quoted;
+                    any = true;
+                } else if (c == u' ' && !quoted) {
+                    if (any) out << word;
+                    word.clear();
+                    any = false;
+                } else {
+                    word += c;
+                    any = true;
+                }
+            }
+            if (any) out << word;
+            return out;
+        };
+        for (QString line : QString::fromUtf8(page.readAll()).split(u'\n')) {
+            line.replace(u"\\-"_s, u"-"_s).replace(u"\\e"_s, u"\\"_s);
+            if (line.startsWith(u".SH "_s)) {
+                section = line.mid(4).trimmed();
+                sections[section] << QString();
+                continue;
+            }
+            QStringList& forms = sections[section];
+            if (forms.isEmpty()) forms << QString();
+            if (line == u".br"_s || line.startsWith(u".TP"_s) || line == u".PP"_s) {
+                forms << QString();
+                continue;
+            }
+            QString text = line;
+            if (line.startsWith(u'.')) {
+                QStringList w = words(line);
+                const QString macro = w.takeFirst();
+                if (macro == u".B"_s || macro == u".I"_s)
+                    text = w.join(u' ');
+                else if (QStringList{u".BR"_s, u".RB"_s, u".BI"_s, u".IB"_s, u".RI"_s, u".IR"_s}
+                             .contains(macro))
+                    text = w.join(QString());
+                else
+                    continue; // .nh, .ad, .hy and the like: no text
+            }
+            forms.last() = (forms.last() + u' ' + text).simplified();
+        }
+        QStringList pageForms = sections.value(u"SINOPSIS"_s);
+        pageForms.removeAll(QString());
+        QCOMPARE(pageForms, helpForms);
+
+        const QString options = sections.value(u"OPCIONES"_s).join(u'\n');
+        const QRegularExpression option(u"(?<![\\w-])--?[a-z][a-z0-9]*"_s);
+        for (const QString& form : helpForms)
+            for (const QRegularExpressionMatch& m : option.globalMatch(form))
+                QVERIFY2(options.contains(m.captured()), qPrintable(m.captured()));
+        const QString commands = sections.value(u"ÓRDENES"_s).join(u'\n');
+        for (const QString& form : helpForms) {
+            const QString word = form.section(u' ', 1, 1);
+            if (word.startsWith(u'[') || word.startsWith(u'-')) continue;
+            QVERIFY2(commands.contains(word + u" --from"_s), qPrintable(word));
+        }
+    }
+
     void wrongUsage_data() {
         QTest::addColumn<QStringList>("args");
         const QString in = dataFile("dos-lineas-coma.txt");
@@ -475,6 +614,16 @@ private slots:
         QTest::newRow("--force for check")
             << QStringList{QStringLiteral("check"), QStringLiteral("--from"),
                            QStringLiteral("position"), QStringLiteral("--force"), in};
+        QTest::newRow("--utf8 after --from csv")
+            << QStringList{u"check"_s, u"--from"_s, u"csv"_s, u"x.csv"_s, u"--utf8"_s};
+        QTest::newRow("--utf8 before --from xlsx")
+            << QStringList{u"check"_s, u"--utf8"_s, u"--from"_s, u"xlsx"_s, u"x.xlsx"_s};
+        QTest::newRow("--force with a value")
+            << QStringList{u"convert"_s, u"--force=si"_s, u"--from"_s, u"position"_s,
+                           u"--to"_s,    u"separator"_s,  in,          u"x"_s};
+        QTest::newRow("--help beside a command") << QStringList{u"--help"_s, u"check"_s};
+        QTest::newRow("two files for the editor") << QStringList{in, in};
+        QTest::newRow("an option no one knows") << QStringList{u"-estilo"_s, u"Fusion"_s};
     }
 
     void wrongUsage() {

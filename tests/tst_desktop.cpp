@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <algorithm>
 #include <optional>
 
 using namespace testutil;
@@ -76,12 +77,21 @@ private slots:
         QTest::newRow("an option") << QStringList{QStringLiteral("--help")} << false;
         QTest::newRow("a mistyped command") << QStringList{QStringLiteral("convertir")} << false;
         QTest::newRow("two files") << QStringList{existing, existing} << false;
+        QTest::newRow("Qt's options around a file")
+            << QStringList{QStringLiteral("-style"), QStringLiteral("Fusion"), existing,
+                           QStringLiteral("-reverse")}
+            << true;
+        QTest::newRow("Qt's option with =")
+            << QStringList{existing, QStringLiteral("-stylesheet=x.qss")} << true;
     }
 
     void fileArgument() {
         QFETCH(QStringList, args);
         QFETCH(bool, opens);
-        QCOMPARE(TFrmPrincipal::fileArgument(args), opens ? args.first() : QString());
+        const auto file = std::find_if(args.begin(), args.end(), [](const QString& a) {
+            return a.endsWith(QLatin1String(".txt"));
+        });
+        QCOMPARE(TFrmPrincipal::fileArgument(args), opens ? *file : QString());
     }
 
     // Every command stays a command, even beside a file of its name.
@@ -236,31 +246,65 @@ private slots:
         QCOMPARE(next.file, QStringLiteral("dos-lineas-coma.csv (por separador)"));
     }
 
+    void programStartsTheEditor_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("window");        // the window class that must paint
+        QTest::addColumn<bool>("platformArgument"); // only -platform names the platform
+        const QString file = dataFile("dos-lineas-coma.txt");
+        const QString listing = QStringLiteral("(TFrmSolvanta|QMessageBox)");
+        const QString main = QStringLiteral("TFrmPrincipal");
+        const QString qss = tmp_.filePath(QStringLiteral("estilo.qss"));
+        QVERIFY(writeAll(qss, "QPushButton { font-weight: bold; }\n"));
+        QTest::newRow("a file") << QStringList{file} << listing << false;
+        QTest::newRow("-style, then a file")
+            << QStringList{QStringLiteral("-style"), QStringLiteral("Fusion"), file} << listing
+            << false;
+        QTest::newRow("a file, then -reverse and -stylesheet")
+            << QStringList{file, QStringLiteral("-reverse"), QStringLiteral("-stylesheet"), qss}
+            << listing << false;
+        QTest::newRow("-style= alone")
+            << QStringList{QStringLiteral("-style=Fusion")} << main << false;
+        QTest::newRow("-platform reaches Qt")
+            << QStringList{QStringLiteral("-platform"), QStringLiteral("offscreen"), file}
+            << listing << true;
+    }
+
     // The program itself, given a file, starts the editor instead of
     // answering as the command line (which would end at once): a window that
     // opening the file shows (its listing, or a message of its load) paints,
-    // and the program is still running then.
-    void programStartsWithAFile() {
+    // and the program is still running then. Qt's own options, anywhere,
+    // go to Qt as in any Qt program: -platform alone tells Qt where to show
+    // the windows in one of the cases.
+    void programStartsTheEditor() {
+        QFETCH(QStringList, args);
+        QFETCH(QString, window);
+        QFETCH(bool, platformArgument);
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        if (platformArgument) {
+            env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+            env.remove(QStringLiteral("DISPLAY"));
+            env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        } else {
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        }
         // Qt then says on standard error which window it puts on the screen.
         env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("qt.widgets.painting=true"));
         p.setProcessEnvironment(env);
         p.setProcessChannelMode(QProcess::MergedChannels);
-        p.start(QStringLiteral(SOLVANTA_EDITOR_EXE), {dataFile("dos-lineas-coma.txt")});
+        p.start(QStringLiteral(SOLVANTA_EDITOR_EXE), args);
         QVERIFY(p.waitForStarted());
-        const QRegularExpression fileWindowShown(
-            QStringLiteral("Flushing [^\n]* of (TFrmSolvanta|QMessageBox)\\("));
+        const QRegularExpression shownWindow(
+            QStringLiteral("Flushing [^\n]* of %1\\(").arg(window));
         QString output;
         QDeadlineTimer deadline(60000);
-        while (!output.contains(fileWindowShown) && p.state() == QProcess::Running &&
+        while (!output.contains(shownWindow) && p.state() == QProcess::Running &&
                !deadline.hasExpired()) {
             p.waitForReadyRead(200);
             output += QString::fromLocal8Bit(p.readAll());
         }
         output += QString::fromLocal8Bit(p.readAll());
-        const bool shown = output.contains(fileWindowShown);
+        const bool shown = output.contains(shownWindow);
         const bool running = p.state() == QProcess::Running;
         p.kill();
         p.waitForFinished();

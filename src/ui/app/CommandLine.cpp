@@ -12,6 +12,7 @@
 #include "engine/model/RxMem.h"
 #include "engine/util/Errors.h"
 
+#include <QCommandLineParser>
 #include <QDir>
 #include <QFileInfo>
 #include <algorithm>
@@ -23,18 +24,18 @@ namespace {
 
 const char* const kUsage =
     "Uso:\n"
-    "  solvanta-editor [ARCHIVO]\n"
+    "  solvanta-editor [OPCIONES DE QT] [ARCHIVO]\n"
     "      Abre el editor; con ARCHIVO, lo carga de inmediato en el formato que\n"
     "      muestran sus primeras líneas (si no se reconoce, pregunta cuál es).\n"
+    "      Toma las opciones de Qt, en cualquier lugar, como todo programa hecho\n"
+    "      con Qt: -style ESTILO (por ejemplo Fusion), -stylesheet ARCHIVO.qss,\n"
+    "      -platform NOMBRE, -reverse (de derecha a izquierda), -qwindowgeometry\n"
+    "      ANCHOxALTO+X+Y, -qwindowtitle TÍTULO, entre otras.\n"
     "  solvanta-editor convert --from position|separator --to position|separator\n"
     "                          [--force] [--utf8] ENTRADA SALIDA\n"
     "      Carga ENTRADA en el formato indicado por --from y escribe SALIDA en el\n"
     "      formato indicado por --to, igual que el editor. position = 105 campos por\n"
     "      posición; separator = 105 campos por separador (;).\n"
-    "  solvanta-editor export --from position|separator [--force] [--utf8] ENTRADA SALIDA.xlsx\n"
-    "      Carga ENTRADA y escribe todas sus líneas en la planilla SALIDA.xlsx, igual\n"
-    "      que el botón «Excel» del editor: la fila 1 con los títulos de los 105\n"
-    "      campos y una fila por línea (más de 1.048.575 líneas siguen en otra hoja).\n"
     "  solvanta-editor convert --from xlsx|csv --to position|separator [--force]\n"
     "                          PLANILLA SALIDA\n"
     "      Lee la primera hoja de PLANILLA (.xlsx de Excel, LibreOffice Calc o del botón\n"
@@ -43,6 +44,10 @@ const char* const kUsage =
     "      («[27] Impo. afp» o «impo_afp», en cualquier orden); sin títulos, la hoja\n"
     "      debe tener las 105 columnas en el orden de los campos. Cada celda se lee\n"
     "      como si se escribiera en el listado.\n"
+    "  solvanta-editor export --from position|separator [--force] [--utf8] ENTRADA SALIDA.xlsx\n"
+    "      Carga ENTRADA y escribe todas sus líneas en la planilla SALIDA.xlsx, igual\n"
+    "      que el botón «Excel» del editor: la fila 1 con los títulos de los 105\n"
+    "      campos y una fila por línea (más de 1.048.575 líneas siguen en otra hoja).\n"
     "  solvanta-editor check --from position|separator|xlsx|csv [--utf8] ARCHIVO\n"
     "      Revisa cada línea de ARCHIVO y muestra lo que Solvanta rechazaría: RUT y\n"
     "      dígito verificador, códigos que no están en las tablas, períodos y fechas\n"
@@ -62,7 +67,12 @@ const char* const kUsage =
     "      que ya no están y los montos que cambiaron (anterior, nuevo, diferencia y\n"
     "      porcentaje), la mayor diferencia primero, y los totales por institución\n"
     "      lado a lado. Estado de salida 0 si no hay diferencias, 1 si las hay.\n"
+    "  solvanta-editor --help | --version\n"
+    "      Muestra esta ayuda, o la versión.\n"
     "\n"
+    "  Las opciones de una orden van en cualquier orden, antes, entre o después de\n"
+    "  los archivos; su valor sigue a un espacio o a «=» (--from=position). Lo que\n"
+    "  sigue a «--» es siempre un archivo.\n"
     "  summary y compare terminan con estado 1 si algún valor no se pudo leer tal\n"
     "  como está (sus totales no lo incluyen), y lo dicen.\n"
     "  convert y export no escriben nada (estado de salida 1) si algún dato no\n"
@@ -73,10 +83,6 @@ const char* const kUsage =
     "  20 de ellos. Con --force escriben de todos modos, como el editor después de\n"
     "  preguntar, y los muestran igual. --utf8 lee ENTRADA como UTF-8 y pasa sus\n"
     "  letras a Windows-1252, la codificación de los archivos de declaración.\n"
-    "  solvanta-editor --help\n"
-    "      Muestra esta ayuda.\n"
-    "  solvanta-editor --version\n"
-    "      Muestra la versión.\n"
     "\n"
     "Los números se escriben con el separador decimal de la configuración regional\n"
     "(LC_ALL, LC_NUMERIC, LANG). Estado de salida: 0 si todo salió bien, 1 si falló\n"
@@ -88,6 +94,178 @@ ExitCode usageError(QTextStream& err, const QString& why) {
     err << "solvanta-editor: " << why << "\n\n" << kUsage;
     err.flush();
     return ExitCode::Usage;
+}
+
+// ---- reading the arguments ---------------------------------------------------
+//
+// Options are read by QCommandLineParser, a single dash like a double one
+// ("-style", "--from"), as Qt's own options are written. The first argument
+// that is no option decides: a command takes the arguments after it, its
+// options in any order; anything else starts the editor, which takes Qt's
+// options anywhere and at most one file.
+
+const QStringList& commands() {
+    static const QStringList names{QStringLiteral("convert"), QStringLiteral("export"),
+                                   QStringLiteral("check"), QStringLiteral("summary"),
+                                   QStringLiteral("compare")};
+    return names;
+}
+
+// The options that QApplication takes out of the arguments itself, as any
+// Qt program does (those of QGuiApplication, QApplication and the X11
+// platform), and whether each takes a value.
+struct QtOption {
+    const char* name;
+    bool value;
+};
+constexpr QtOption kQtOptions[] = {
+    {"style", true},           {"stylesheet", true},
+    {"platform", true},        {"platformpluginpath", true},
+    {"platformtheme", true},   {"plugin", true},
+    {"qwindowgeometry", true}, {"qwindowicon", true},
+    {"qwindowtitle", true},    {"session", true},
+    {"display", true},         {"geometry", true},
+    {"qmljsdebugger", true},   {"reverse", false},
+    {"widgetcount", false},    {"nograb", false},
+    {"dograb", false},
+};
+
+// An option as the parser is told of it: its name, and whether it takes a
+// value.
+struct Option {
+    QString name;
+    bool value = false;
+};
+
+QCommandLineOption parserOption(const Option& o) {
+    return o.value ? QCommandLineOption(o.name, QString(), QStringLiteral("valor"))
+                   : QCommandLineOption(o.name);
+}
+
+// The option an argument names: without its dashes and any "=value".
+QString optionName(const QString& arg) {
+    QString name = arg.mid(arg.startsWith(QLatin1String("--")) ? 2 : 1);
+    if (const qsizetype eq = name.indexOf(u'='); eq >= 0) name.truncate(eq);
+    return name;
+}
+
+// Why QCommandLineParser refused the arguments, in the command line's words:
+// an option no one knows, one whose value is missing, or a value given to
+// an option that takes none.
+QString refusal(const QCommandLineParser& parser, const QStringList& args,
+                const QList<Option>& options) {
+    if (const QStringList unknown = parser.unknownOptionNames(); !unknown.isEmpty()) {
+        for (const QString& a : args)
+            if (a.startsWith(u'-') && a.size() > 1 && optionName(a) == unknown.first())
+                return QStringLiteral("opción desconocida «%1».").arg(excerpt(a));
+        return QStringLiteral("opción desconocida «-%1».").arg(excerpt(unknown.first()));
+    }
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString& a = args[i];
+        if (a == QLatin1String("--")) break;
+        if (!a.startsWith(u'-') || a.size() == 1) continue;
+        const QString name = optionName(a);
+        const auto o = std::find_if(options.begin(), options.end(),
+                                    [&](const Option& x) { return x.name == name; });
+        if (o == options.end()) continue;
+        const bool given = a.contains(u'=');
+        if (o->value && !given) {
+            if (i + 1 == args.size())
+                return name == QLatin1String("from") || name == QLatin1String("to")
+                           ? QStringLiteral("falta el formato después de %1.").arg(a)
+                           : QStringLiteral("falta el valor después de %1.").arg(a);
+            ++i; // its value
+        } else if (!o->value && given) {
+            return QStringLiteral("%1 no lleva valor.").arg(excerpt(a.left(a.indexOf(u'='))));
+        }
+    }
+    return parser.errorText(); // not met: the parser's own words
+}
+
+// Parses `args` (program name excluded) with `options`; false, with why in
+// `why`, when the parser refuses them.
+bool parseWith(QCommandLineParser& parser, const QList<Option>& options, const QStringList& args,
+               QString& why) {
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    for (const Option& o : options)
+        parser.addOption(parserOption(o));
+    if (parser.parse(QStringList{QStringLiteral("solvanta-editor")} + args)) return true;
+    why = refusal(parser, args, options);
+    return false;
+}
+
+QList<Option> qtOptions() {
+    QList<Option> out;
+    for (const QtOption& o : kQtOptions)
+        out.push_back({QString::fromLatin1(o.name), o.value});
+    return out;
+}
+
+// What the arguments ask for, before any command reads its own.
+struct Invocation {
+    enum Kind { Editor, Command, Help, Version, Wrong } kind = Editor;
+    QString file;     // Editor: the file to open; empty for none
+    QString command;  // Command: its name
+    QStringList rest; // Command: the arguments after its name
+    QString why;      // Wrong: the message
+};
+
+// A word that is not a command is a file to open when it names one that
+// exists or looks like a path: a mistyped command ("convertir") stays a
+// usage error.
+bool looksLikeFile(const QString& a) {
+    return !a.isEmpty() &&
+           (QFileInfo::exists(a) || a.contains(u'/') || a.contains(u'\\') || a.contains(u'.'));
+}
+
+Invocation readInvocation(const QStringList& args) {
+    Invocation inv;
+    QList<Option> options = qtOptions();
+    options.push_back({QStringLiteral("h")});
+    options.push_back({QStringLiteral("help")});
+    options.push_back({QStringLiteral("version")});
+    QCommandLineParser top;
+    // Up to the first argument that is no option: a command reads the rest.
+    top.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
+    if (!parseWith(top, options, args, inv.why)) {
+        inv.kind = Invocation::Wrong;
+        return inv;
+    }
+    if (top.isSet(QStringLiteral("help")) || top.isSet(QStringLiteral("h")) ||
+        top.isSet(QStringLiteral("version"))) {
+        const bool help = !top.isSet(QStringLiteral("version"));
+        inv.kind =
+            args.size() == 1 ? (help ? Invocation::Help : Invocation::Version) : Invocation::Wrong;
+        inv.why = help ? QStringLiteral("--help no lleva argumentos.")
+                       : QStringLiteral("--version no lleva argumentos.");
+        return inv;
+    }
+    const QStringList words = top.positionalArguments();
+    if (!words.isEmpty() && commands().contains(words.first())) {
+        inv.kind = Invocation::Command;
+        inv.command = words.first();
+        inv.rest = words.mid(1);
+        return inv;
+    }
+    // The editor: Qt's options anywhere, at most one file.
+    QCommandLineParser editor;
+    if (!parseWith(editor, options, args, inv.why)) {
+        inv.kind = Invocation::Wrong;
+        return inv;
+    }
+    const QStringList files = editor.positionalArguments();
+    if (files.isEmpty()) return inv;
+    if (!looksLikeFile(files.first())) {
+        inv.kind = Invocation::Wrong;
+        inv.why = QStringLiteral("orden desconocida «%1».").arg(excerpt(files.first()));
+    } else if (files.size() > 1) {
+        inv.kind = Invocation::Wrong;
+        inv.why =
+            QStringLiteral("el editor abre un solo archivo, y se indicaron %1.").arg(files.size());
+    } else {
+        inv.file = files.first();
+    }
+    return inv;
 }
 
 // A spreadsheet read as a declaration: --from xlsx or csv.
@@ -118,42 +296,46 @@ struct Request {
 std::optional<ExitCode> parseRequest(const QStringList& args, bool withTo, Request& r,
                                      QTextStream& err, qsizetype files = 2, bool withForce = true,
                                      bool withSheet = false) {
-    bool haveFrom = false, haveTo = false;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString& a = args[i];
-        if (a == QLatin1String("--from") || (withTo && a == QLatin1String("--to"))) {
-            const bool from = a == QLatin1String("--from");
-            if (from ? haveFrom : haveTo)
-                return usageError(err, QStringLiteral("%1 se indicó dos veces.").arg(a));
-            if (i + 1 >= args.size())
-                return usageError(err, QStringLiteral("falta el formato después de %1.").arg(a));
-            FileForm& target = from ? r.from : r.to;
-            const QString& form = args[++i];
-            if (from && withSheet &&
-                (form == QLatin1String("xlsx") || form == QLatin1String("csv")))
-                r.sheet = form == QLatin1String("xlsx") ? Sheet::Xlsx : Sheet::Csv;
-            else if (!parseForm(form, target))
-                return usageError(
-                    err, from && withSheet
-                             ? QStringLiteral("formato desconocido «%1»: use position, separator, "
-                                              "xlsx o csv.")
-                                   .arg(excerpt(form))
-                             : QStringLiteral("formato desconocido «%1»: use position o separator.")
-                                   .arg(excerpt(form)));
-            (from ? haveFrom : haveTo) = true;
-        } else if (withForce && a == QLatin1String("--force")) {
-            r.force = true;
-        } else if (a == QLatin1String("--utf8") && r.sheet == Sheet::None) {
-            r.encoding = FileEncoding::Utf8;
-        } else if (a.startsWith(QLatin1String("--"))) {
-            return usageError(err, QStringLiteral("opción desconocida «%1».").arg(excerpt(a)));
-        } else {
-            r.files << a;
-        }
-    }
-    if (!haveFrom || (withTo && !haveTo))
+    QList<Option> options{{QStringLiteral("from"), true}, {QStringLiteral("utf8")}};
+    if (withTo) options.push_back({QStringLiteral("to"), true});
+    if (withForce) options.push_back({QStringLiteral("force")});
+    QCommandLineParser parser;
+    if (QString why; !parseWith(parser, options, args, why)) return usageError(err, why);
+    const auto form = [&](const QString& name, FileForm& target) -> std::optional<ExitCode> {
+        const QStringList given = parser.values(name);
+        if (given.size() > 1)
+            return usageError(err, QStringLiteral("--%1 se indicó dos veces.").arg(name));
+        if (given.isEmpty()) return std::nullopt;
+        const bool from = name == QLatin1String("from");
+        const QString& text = given.first();
+        if (from && withSheet && (text == QLatin1String("xlsx") || text == QLatin1String("csv")))
+            r.sheet = text == QLatin1String("xlsx") ? Sheet::Xlsx : Sheet::Csv;
+        else if (!parseForm(text, target))
+            return usageError(
+                err, from && withSheet
+                         ? QStringLiteral("formato desconocido «%1»: use position, separator, "
+                                          "xlsx o csv.")
+                               .arg(excerpt(text))
+                         : QStringLiteral("formato desconocido «%1»: use position o separator.")
+                               .arg(excerpt(text)));
+        return std::nullopt;
+    };
+    if (const auto bad = form(QStringLiteral("from"), r.from)) return bad;
+    if (withTo)
+        if (const auto bad = form(QStringLiteral("to"), r.to)) return bad;
+    if (!parser.isSet(QStringLiteral("from")) || (withTo && !parser.isSet(QStringLiteral("to"))))
         return usageError(err, withTo ? QStringLiteral("indique --from y --to.")
                                       : QStringLiteral("indique --from."));
+    r.force = withForce && parser.isSet(QStringLiteral("force"));
+    if (parser.isSet(QStringLiteral("utf8"))) {
+        // A workbook has no code page, and a .csv sheet's is recognized.
+        if (r.sheet != Sheet::None)
+            return usageError(err, QStringLiteral("--utf8 es para los archivos de declaración; "
+                                                  "una planilla (--from xlsx o csv) se lee sin "
+                                                  "él."));
+        r.encoding = FileEncoding::Utf8;
+    }
+    r.files = parser.positionalArguments();
     if (r.files.size() != files)
         return usageError(
             err, files == 1 ? QStringLiteral("indique un archivo.")
@@ -455,29 +637,40 @@ ExitCode compare(QStringList args, QTextStream& out, QTextStream& err) {
 
 ExitCode dispatch(const QStringList& args, QTextStream& out, QTextStream& err) {
     if (args.isEmpty()) return usageError(err, QStringLiteral("falta la orden."));
-    const QString& cmd = args.first();
-    if (cmd == QLatin1String("--help") || cmd == QLatin1String("-h")) {
-        if (args.size() != 1) return usageError(err, QStringLiteral("--help no lleva argumentos."));
+    const Invocation inv = readInvocation(args);
+    switch (inv.kind) {
+    case Invocation::Wrong:
+        return usageError(err, inv.why);
+    case Invocation::Help:
         out << kUsage;
         out.flush();
         return ExitCode::Ok;
-    }
-    if (cmd == QLatin1String("--version")) {
-        if (args.size() != 1)
-            return usageError(err, QStringLiteral("--version no lleva argumentos."));
+    case Invocation::Version:
         out << "solvanta-editor " << SOLVANTA_VERSION << '\n';
         out.flush();
         return ExitCode::Ok;
+    case Invocation::Editor:
+        // The editor's arguments start the windows, not the command line.
+        return usageError(err, QStringLiteral("falta la orden."));
+    case Invocation::Command:
+        break;
     }
-    if (cmd == QLatin1String("convert")) return convert(args.mid(1), err);
-    if (cmd == QLatin1String("export")) return exportSheet(args.mid(1), err);
-    if (cmd == QLatin1String("check")) return check(args.mid(1), out, err);
-    if (cmd == QLatin1String("summary")) return summary(args.mid(1), out, err);
-    if (cmd == QLatin1String("compare")) return compare(args.mid(1), out, err);
-    return usageError(err, QStringLiteral("orden desconocida «%1».").arg(excerpt(cmd)));
+    const QString& cmd = inv.command;
+    const QStringList& rest = inv.rest;
+    if (cmd == QLatin1String("convert")) return convert(rest, err);
+    if (cmd == QLatin1String("export")) return exportSheet(rest, err);
+    if (cmd == QLatin1String("check")) return check(rest, out, err);
+    if (cmd == QLatin1String("summary")) return summary(rest, out, err);
+    return compare(rest, out, err);
 }
 
 } // namespace
+
+std::optional<QString> editorStart(const QStringList& args) {
+    const Invocation inv = readInvocation(args);
+    if (inv.kind != Invocation::Editor) return std::nullopt;
+    return inv.file;
+}
 
 // Memory can run out outside the work itself too (the form's warning, the
 // list of problems): that ends in the same message, never in an abort.

@@ -3,6 +3,7 @@
 #include "engine/files/SheetImport.h"
 
 #include "AppMessage.h"
+#include "CommandLine.h"
 #include "engine/files/Document.h"
 #include "engine/files/Journal.h"
 #include "engine/util/Errors.h"
@@ -329,17 +330,7 @@ void TFrmPrincipal::offerRecovery(const QString& folder) {
 }
 
 QString TFrmPrincipal::fileArgument(const QStringList& args) {
-    if (args.size() != 1) return {};
-    const QString& a = args.first();
-    static const QStringList commands{QStringLiteral("convert"), QStringLiteral("export"),
-                                      QStringLiteral("check"), QStringLiteral("summary"),
-                                      QStringLiteral("compare")};
-    if (a.isEmpty() || a.startsWith(QLatin1Char('-')) || commands.contains(a)) return {};
-    // A mistyped command ("convertir") stays a usage error: a file is a path
-    // that exists or looks like one.
-    if (!QFileInfo::exists(a) && !a.contains(QLatin1Char('/')) && !a.contains(QLatin1Char('.')))
-        return {};
-    return a;
+    return editorStart(args).value_or(QString());
 }
 
 void TFrmPrincipal::openFile(const QString& path) {

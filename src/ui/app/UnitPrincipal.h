@@ -21,10 +21,10 @@ public:
 
     static QString caption();
 
-    // The file named by the program's arguments (program name excluded): a
-    // single argument that is neither an option nor a command of the
-    // command line, and is a path that exists or has a "/" or a ".".
-    // Empty when there is none.
+    // The file named by the program's arguments (program name excluded)
+    // when they start the editor (editorStart): the one argument that is
+    // neither an option (Qt's own may stand around it) nor a command, and
+    // is a path that exists or has a "/" or a ".". Empty when there is none.
     static QString fileArgument(const QStringList& args);
 
     // Loads the file in the form its first lines show, asking the form

@@ -14,13 +14,13 @@
 namespace {
 
 int run(int argc, char* argv[]) {
-    // With arguments the program is a command-line tool and needs no
-    // display, unless the one argument is a file to open in the editor.
+    // A command needs no display; the editor takes Qt's own options, which
+    // QApplication reads out of the arguments itself.
     QStringList args;
     for (int i = 1; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);
-    const QString file = TFrmPrincipal::fileArgument(args);
-    if (!args.isEmpty() && file.isEmpty()) {
+    const std::optional<QString> start = editorStart(args);
+    if (!start) {
         QCoreApplication app(argc, argv);
         QTextStream out(stdout);
         QTextStream err(stderr);
@@ -28,6 +28,7 @@ int run(int argc, char* argv[]) {
         args.removeFirst();
         return static_cast<int>(runCommandLine(args, out, err));
     }
+    const QString file = *start;
     QApplication app(argc, argv);
     // The desktop shows the windows under the menu entry's name and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("cl.solvanta.editor"));
