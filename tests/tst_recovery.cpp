@@ -11,6 +11,7 @@
 #include "ui/listing/UnitDespSolvanta.h"
 #include "ui/listing/UnitSelFormato.h"
 
+#include <QTimer>
 #include <QToolButton>
 
 #include <QDir>
@@ -18,6 +19,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <functional>
+#include <optional>
 
 using namespace solvanta;
 using namespace testutil;
@@ -153,6 +155,103 @@ private slots:
         window.offerRecovery(folder);
         QVERIFY2(d().done(), qPrintable(d().problems()));
         QVERIFY(journals(folder).isEmpty());
+    }
+
+    void unreadableJournalTold_data() {
+        QTest::addColumn<int>("cut");    // bytes of the journal kept; -1: other bytes
+        QTest::addColumn<bool>("named"); // the message names the file of the work
+        QTest::newRow("cut to 20 bytes") << 20 << false;
+        // Magic, entry length and type, the name's length and the name.
+        const int name = int(QFileInfo(file_).absoluteFilePath().toUtf8().size());
+        QTest::newRow("cut after the file's name") << 8 + 4 + 1 + 4 + name + 6 << true;
+        QTest::newRow("no journal at all") << -1 << false;
+    }
+
+    // A journal that cannot be read is told at start, with the file whose
+    // work it kept when its header says, else with its own path; it is put
+    // aside under another name, its bytes kept, and not offered again.
+    void unreadableJournalTold() {
+        QFETCH(int, cut);
+        QFETCH(bool, named);
+        const QString folder = tmp_.filePath(u"recuperar-%1"_s.arg(++round_));
+        crashedWork(folder);
+        QCOMPARE(journals(folder).size(), 1);
+        const QString journal = QDir(folder).filePath(journals(folder).first());
+        const QByteArray bytes =
+            cut < 0 ? QByteArray("Hola, esto no es un registro.") : readAll(journal).left(cut);
+        QVERIFY(writeAll(journal, bytes));
+
+        TFrmPrincipal window;
+        d().expectInform(named ? u"de «nomina.txt» que no se pueden recuperar"_s
+                               : u"«%1»"_s.arg(QDir::toNativeSeparators(journal)));
+        window.offerRecovery(folder);
+        QVERIFY2(d().done(), qPrintable(d().problems()));
+        QVERIFY(journals(folder).isEmpty());
+        const QStringList aside = QDir(folder).entryList({u"*.jrn-ilegible"_s}, QDir::Files);
+        QCOMPARE(aside.size(), 1);
+        QCOMPARE(readAll(QDir(folder).filePath(aside.first())), bytes);
+        QVERIFY2(d().last().text.contains(
+                     QDir::toNativeSeparators(QDir(folder).filePath(aside.first()))),
+                 qPrintable(d().last().text));
+
+        window.offerRecovery(folder); // said once: the strict double fails on any prompt
+        QVERIFY2(d().done(), qPrintable(d().problems()));
+    }
+
+    void fileNamedAtStart_data() {
+        QTest::addColumn<QString>("named");      // the file the program is started with
+        QTest::addColumn<ui::Button>("answer");  // to the recovery question
+        QTest::addColumn<QString>("said");       // in the question
+        QTest::addColumn<QStringList>("opened"); // the listings shown, in order
+        const QString after = u"Después se abrirá «nombrado.txt», el archivo que pidió abrir."_s;
+        const QString same = u"«nomina.txt» es el archivo que pidió abrir: con «Sí» se abre con "
+                             u"estas correcciones; si no, como está en el disco."_s;
+        QTest::newRow("another file, recovered") << u"nombrado.txt"_s << ui::Button::Ok << after
+                                                 << QStringList{u"nomina.txt"_s, u"nombrado.txt"_s};
+        QTest::newRow("another file, kept for later")
+            << u"nombrado.txt"_s << ui::Button::Cancel << after << QStringList{u"nombrado.txt"_s};
+        QTest::newRow("the same file, recovered")
+            << u"nomina.txt"_s << ui::Button::Ok << same << QStringList{u"nomina.txt"_s};
+        QTest::newRow("the same file, kept for later")
+            << u"nomina.txt"_s << ui::Button::Cancel << same << QStringList{u"nomina.txt"_s};
+    }
+
+    // Started with a file while work waits to be recovered: the question
+    // says what becomes of the file named; a recovery comes first, and the
+    // file named opens once its listing is closed, unless the recovery
+    // opened that same file.
+    void fileNamedAtStart() {
+        QFETCH(QString, named);
+        QFETCH(ui::Button, answer);
+        QFETCH(QString, said);
+        QFETCH(QStringList, opened);
+        const QString folder = tmp_.filePath(u"recuperar-%1"_s.arg(++round_));
+        crashedWork(folder);
+        const QString path = named == u"nomina.txt"_s ? file_ : copyOfFile(named);
+        TFrmPrincipal window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        d().expectAsk(u"Hay correcciones sin grabar de «nomina.txt»"_s, answer);
+        // Every listing that opens is noted, and closed giving its work up.
+        QStringList shown;
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            auto* l = qobject_cast<TFrmSolvanta*>(QApplication::activeModalWidget());
+            if (!l || !l->isVisible() || l->property("noted").toBool()) return;
+            l->setProperty("noted", true);
+            shown << QFileInfo(l->document().path()).fileName() +
+                         (l->hasUnsavedChanges() ? u" (recuperado)"_s : QString());
+            if (l->hasUnsavedChanges())
+                d().expectAsk(u"¿Desea cerrar y descartarlos?"_s, ui::Button::Ok);
+            l->close();
+        });
+        closer.start(5);
+        window.start(path, folder);
+        closer.stop();
+        QVERIFY2(d().done(), qPrintable(d().problems()));
+        if (answer == ui::Button::Ok) opened.first() += u" (recuperado)"_s;
+        QCOMPARE(shown, opened);
+        QVERIFY2(d().shown().first().text.contains(said), qPrintable(d().shown().first().text));
     }
 
     // The journal of a document still open (here, or in another running

@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 
 #include <array>
 #include <cstring>
@@ -429,12 +430,34 @@ JournalReading readJournal(const QString& path) {
         p += 4 + length + 4;
         left -= 4 + std::size_t(length) + 4;
     }
-    if (first) notAJournal(path, QStringLiteral("está vacío."));
+    if (first)
+        notAJournal(path, r.torn ? QStringLiteral("se cortó o se dañó antes del final de su "
+                                                  "encabezado.")
+                                 : QStringLiteral("está vacío."));
     std::set<std::uint32_t> touched;
     for (std::size_t i = 0; i < standing; ++i)
         touched.insert(steps[i].lines.begin(), steps[i].lines.end());
     r.linesTouched = int(touched.size());
     return r;
+}
+
+QString journalFileOf(const QString& path) {
+    QFile f(path);
+    if (isSpecialFile(path) || !f.open(QIODevice::ReadOnly)) return {};
+    // The magic, the header entry's head, and its first field: the name.
+    const QByteArray head = f.read(qint64(sizeof kMagic + kEntryHead) + 4 + 64 * 1024);
+    if (head.size() < qsizetype(sizeof kMagic + kEntryHead) ||
+        std::memcmp(head.constData(), kMagic, sizeof kMagic) != 0 ||
+        std::to_integer<std::uint8_t>(std::byte(head[qsizetype(sizeof kMagic) + 4])) !=
+            kHeaderEntry)
+        return {};
+    In in{reinterpret_cast<const std::byte*>(head.constData()) + sizeof kMagic + kEntryHead,
+          std::size_t(head.size()) - sizeof kMagic - kEntryHead};
+    const std::vector<char> name = in.getAll<char>();
+    if (!in.ok || name.empty()) return {};
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8(QByteArrayView(name.data(), qsizetype(name.size())));
+    return utf8.hasError() ? QString() : text;
 }
 
 HistoryStep inverseStep(const HistoryStep& step) {

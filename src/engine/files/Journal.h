@@ -127,6 +127,11 @@ struct JournalReading {
 // Reads a journal. IoError, in Spanish, when the file is no journal.
 JournalReading readJournal(const QString& path);
 
+// The path of the file whose work a journal kept, as far as the journal's
+// first bytes say it, even when the journal cannot be read (cut short,
+// damaged after the name): empty when they do not say it whole.
+QString journalFileOf(const QString& path);
+
 // Makes the journal's changes again on a table holding the lines of the
 // journal's file as loaded, in order, undo and redo included: the table is
 // left as it was when the journal was last written, unsaved, with its

@@ -165,11 +165,12 @@ std::unique_ptr<TFrmSeleccionar> TFrmPrincipal::loadDialog() {
 
 // A file dropped on the listing opens when that listing has closed, in a
 // new listing over the same window.
-void TFrmPrincipal::openListing(QWidget* over, const QString& path,
+bool TFrmPrincipal::openListing(QWidget* over, const QString& path,
                                 std::optional<solvanta::FileForm> form,
                                 const std::function<void(TFrmSolvanta&)>& then,
                                 std::optional<solvanta::FileEncoding> encoding) {
     QString dropped;
+    bool shown = false;
     ui::guarded(over, [&] {
         solvanta::Document document;
         TFrmSolvanta listing(document, over);
@@ -181,10 +182,12 @@ void TFrmPrincipal::openListing(QWidget* over, const QString& path,
         recent_->setEnabled(true);
         if (then) then(listing);
         listing.setWindowState(listing.windowState() | Qt::WindowMaximized);
+        shown = true;
         listing.exec();
         dropped = listing.droppedFile();
     });
     if (!dropped.isEmpty()) openFile(over, dropped);
+    return shown;
 }
 
 namespace {
@@ -259,8 +262,41 @@ void TFrmPrincipal::showRecentFiles() {
     if (n == 0) menu->addAction(QStringLiteral("(ninguno)"))->setEnabled(false);
 }
 
-void TFrmPrincipal::offerRecovery(const QString& folder) {
+// A journal that cannot be read (cut short, damaged, no journal at all) is
+// told once: it is renamed so that it is no longer offered, its bytes kept
+// beside the others, and the user hears where.
+void TFrmPrincipal::setAsideUnreadable(const QString& path, const QString& why) {
+    const QString file = QFileInfo(solvanta::journalFileOf(path)).fileName();
+    QString aside = path + QStringLiteral("-ilegible");
+    for (int n = 2; QFileInfo::exists(aside) || QFileInfo(aside).isSymLink(); ++n)
+        aside = path + QStringLiteral("-ilegible-%1").arg(n);
+    QString text = file.isEmpty()
+                       ? QStringLiteral("Hay correcciones sin grabar que no se pueden recuperar: "
+                                        "su registro no se pudo leer.")
+                       : QStringLiteral("Hay correcciones sin grabar de «%1» que no se pueden "
+                                        "recuperar: su registro no se pudo leer.")
+                             .arg(file);
+    text += QStringLiteral("\n\n") + why + QStringLiteral("\n\n");
+    if (QFile::rename(path, aside))
+        text += QStringLiteral("El registro quedó aparte, sin borrar, en «%1», y no se ofrecerá "
+                               "otra vez.")
+                    .arg(QDir::toNativeSeparators(aside));
+    else
+        text += QStringLiteral("No se pudo dejarlo aparte (en «%1»): se dirá otra vez la próxima "
+                               "vez que abra el programa.")
+                    .arg(QDir::toNativeSeparators(aside));
+    ui::dialogs().inform(this, text, QStringLiteral("Recuperar correcciones"));
+}
+
+void TFrmPrincipal::start(const QString& file, const QString& recoveryFolder) {
+    const bool opened = offerRecovery(recoveryFolder, file);
+    if (!file.isEmpty() && !opened) openFile(file);
+}
+
+bool TFrmPrincipal::offerRecovery(const QString& folder, const QString& named) {
     using namespace solvanta;
+    const QString namedFile = named.isEmpty() ? QString() : QFileInfo(named).canonicalFilePath();
+    bool namedOpened = false;
     const QDir dir(folder.isEmpty() ? Document::defaultJournalFolder() : folder);
     const QStringList names =
         dir.entryList({QStringLiteral("*.jrn")}, QDir::Files, QDir::Time | QDir::Reversed);
@@ -273,8 +309,9 @@ void TFrmPrincipal::offerRecovery(const QString& folder) {
         JournalReading journal;
         try {
             journal = readJournal(path);
-        } catch (const Error&) {
-            continue; // not ours to judge: left as it is
+        } catch (const Error& e) {
+            setAsideUnreadable(path, e.message());
+            continue;
         }
         const auto discard = [&] { QFile::remove(path); };
         if (journal.entries.empty()) {
@@ -298,6 +335,17 @@ void TFrmPrincipal::offerRecovery(const QString& folder) {
                                      "recupera.");
         q.text += QStringLiteral("\n\n«No» las guarda para ofrecerlas otra vez la próxima vez "
                                  "que abra el programa; «Descartar» las borra.");
+        // The file the program was started with waits for this question.
+        const bool sameAsNamed =
+            !namedFile.isEmpty() &&
+            QFileInfo(journal.header.file.path).canonicalFilePath() == namedFile;
+        if (sameAsNamed)
+            q.text += QStringLiteral("\n\n«%1» es el archivo que pidió abrir: con «Sí» se abre "
+                                     "con estas correcciones; si no, como está en el disco.")
+                          .arg(file);
+        else if (!named.isEmpty())
+            q.text += QStringLiteral("\n\nDespués se abrirá «%1», el archivo que pidió abrir.")
+                          .arg(QFileInfo(named).fileName());
         q.icon = ui::Icon::Question;
         q.okText = QStringLiteral("&Sí");
         q.cancelText = QStringLiteral("&No");
@@ -322,11 +370,14 @@ void TFrmPrincipal::offerRecovery(const QString& folder) {
         // offers the same journal meanwhile.
         const std::optional<FileForm> form =
             journal.header.sheet ? std::nullopt : std::optional(journal.header.form);
-        openListing(
+        const bool shown = openListing(
             this, journal.header.file.path, form,
             [&](TFrmSolvanta& listing) { listing.recover(journal, path); },
             journal.header.utf8 ? FileEncoding::Utf8 : FileEncoding::Windows1252);
+        // (A recovery that failed was told; the file named still opens.)
+        namedOpened = namedOpened || (sameAsNamed && shown);
     }
+    return namedOpened;
 }
 
 QString TFrmPrincipal::fileArgument(const QStringList& args) {

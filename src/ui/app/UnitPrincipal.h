@@ -39,18 +39,27 @@ public:
     // `form` none: a spreadsheet (TFrmSolvanta::loadSheet).
     // `then`, when given, runs on the listing once the file is loaded.
     // `encoding`, when given, is how the file is read, without asking.
-    void openListing(QWidget* over, const QString& path, std::optional<solvanta::FileForm> form,
+    // True when the listing was shown.
+    bool openListing(QWidget* over, const QString& path, std::optional<solvanta::FileForm> form,
                      const std::function<void(TFrmSolvanta&)>& then = {},
                      std::optional<solvanta::FileEncoding> encoding = std::nullopt);
     // Opens `path` over `over`: its form guessed from its lines, or asked
     // in the load dialog when they do not tell.
     void openFile(QWidget* over, const QString& path);
 
+    // What the program does once its window shows: the work a crash left
+    // unsaved is offered first (the journals of `recoveryFolder`, the
+    // user's by default); then `file`, when given, opens.
+    void start(const QString& file, const QString& recoveryFolder = {});
+
     // The journals of changes that a program which is no longer running left
     // (a crash, a power cut): each is offered for recovery; one declined is
     // offered again at the next start unless the user discards it. The
-    // journals of `folder` (the user's by default).
-    void offerRecovery(const QString& folder = {});
+    // journals of `folder` (the user's by default). One that cannot be read
+    // is told and put aside. `named`: the file the program was started
+    // with, which the question tells of; true when a recovery opened that
+    // file itself.
+    bool offerRecovery(const QString& folder = {}, const QString& named = {});
 
     // The files opened last, newest first (ten at most), as the user's
     // settings keep them: the path, and the form it was read in (none: a
@@ -72,6 +81,7 @@ protected:
 
 private:
     void showRecentFiles(); // fills the menu of "Archivos recientes"
+    void setAsideUnreadable(const QString& journalPath, const QString& why);
     AppMessage* appMessage_;
     class QPushButton* recent_ = nullptr;
 };

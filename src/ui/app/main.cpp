@@ -41,11 +41,7 @@ int run(int argc, char* argv[]) {
     QApplication::setWindowIcon(images::appIcon());
     TFrmPrincipal window;
     window.show();
-    // Work a crash left unsaved is offered first; then the file named.
-    QTimer::singleShot(0, &window, [&window, file] {
-        window.offerRecovery();
-        if (!file.isEmpty()) window.openFile(file);
-    });
+    QTimer::singleShot(0, &window, [&window, file] { window.start(file); });
     return app.exec();
 }
 
