@@ -992,6 +992,102 @@ private slots:
         QCOMPARE(readAll(out), lines.join());
     }
 
+    void messagesSayWhatHappened_data() {
+        QTest::addColumn<QByteArray>("bytes"); // of the input; empty: `link` names it
+        QTest::addColumn<QString>("link");     // the input is a symbolic link to this
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("said"); // on standard output or error
+        const QList<QByteArray> pos = baseLines(FileForm::Position);
+        const auto file = [](const QList<QByteArray>& lines) {
+            return lines.join("\r\n") + "\r\n";
+        };
+        // The lines with a surname of letters beyond ASCII, in UTF-8, and no
+        // byte-order mark to tell it.
+        QByteArray utf8;
+        for (const QByteArray& l : pos) {
+            QString text = cp1252::decode({l.constData(), std::size_t(l.size())});
+            text.replace(kFields[std::size_t(field("ape_pat"))].start - 1, 30,
+                         u"MUÑOZ IBÁÑEZ"_s.leftJustified(30, u' '));
+            utf8 += text.toUtf8() + "\r\n";
+        }
+        const QString useUtf8 = u"repita la orden con --utf8"_s;
+        for (const char* c : {"convert", "export", "check", "summary", "compare"})
+            QTest::addRow("UTF-8 file, %s", c)
+                << utf8 << QString() << QString::fromLatin1(c) << 1 << useUtf8;
+        const QString text = QString::fromLatin1(file(pos));
+        const auto utf16 = [&](bool little, bool mark) {
+            QByteArray out = mark ? QByteArray(little ? "\xFF\xFE" : "\xFE\xFF") : QByteArray();
+            for (const QChar ch : text) {
+                const char lo = char(ch.unicode() & 0xFF), hi = char(ch.unicode() >> 8);
+                out.append(little ? lo : hi).append(little ? hi : lo);
+            }
+            return out;
+        };
+        const QString utf16Said = u"está escrito en UTF-16 (Unicode)"_s;
+        QTest::newRow("UTF-16 with its mark, check")
+            << utf16(true, true) << QString() << u"check"_s << 1 << utf16Said;
+        QTest::newRow("UTF-16 with its mark, convert")
+            << utf16(true, true) << QString() << u"convert"_s << 1 << utf16Said;
+        QTest::newRow("UTF-16 big-endian without a mark, check")
+            << utf16(false, false) << QString() << u"check"_s << 1 << utf16Said;
+        {
+            QList<QByteArray> lines = pos;
+            lines[1][kFields[std::size_t(field("nacion"))].start - 1] = '\0';
+            QTest::newRow("a NUL in a field is shown, not printed")
+                << file(lines) << QString() << u"check"_s << 1 << u"«␀»"_s;
+        }
+        QTest::newRow("symbolic link loop")
+            << QByteArray() << u"bucle"_s << u"check"_s << 1
+            << u"es un enlace que no lleva a ningún archivo (forma un ciclo)."_s;
+        QTest::newRow("link to nothing")
+            << QByteArray() << u"/no-hay-carpeta/nomina.txt"_s << u"convert"_s << 1
+            << u"es un enlace a «/no-hay-carpeta/nomina.txt», que no existe."_s;
+        {
+            QList<QByteArray> lines = pos;
+            lines[3].insert(0, "\x1A");
+            QTest::newRow("Ctrl+Z after line 3, counted as the file's")
+                << file(lines) << QString() << u"check"_s << 1
+                << u"\n1 problema del archivo en su conjunto.\n"_s;
+            lines[0].replace(kFields[std::size_t(field("dv"))].start - 1, 1, "X");
+            QTest::newRow("Ctrl+Z and a line's problem")
+                << file(lines) << QString() << u"check"_s << 1
+                << u"\n2 problemas: 1 en 1 línea y 1 del archivo en su conjunto.\n"_s;
+        }
+    }
+
+    // What went wrong is said in words that tell the user what to do, and
+    // the terminal never gets the file's control bytes.
+    void messagesSayWhatHappened() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, link);
+        QFETCH(QString, command);
+        QFETCH(int, status);
+        QFETCH(QString, said);
+        QTemporaryDir folder;
+        const QString in = folder.filePath(u"entrada.txt"_s);
+        if (link.isEmpty()) {
+            QVERIFY(writeAll(in, bytes));
+        } else {
+            const QString target = link.startsWith(u'/') ? link : folder.filePath(link);
+#ifdef Q_OS_UNIX
+            if (!link.startsWith(u'/')) QVERIFY(QFile::link(in, target)); // each names the other
+#endif
+            QVERIFY(QFile::link(target, in));
+        }
+        QStringList args{command, u"--from"_s, u"position"_s, in};
+        if (command == u"convert"_s) args << u"--to"_s << u"separator"_s;
+        if (command == u"convert"_s || command == u"export"_s || command == u"compare"_s)
+            args << folder.filePath(command == u"export"_s ? u"salida.xlsx"_s : u"salida.csv"_s);
+        if (command == u"compare"_s) args.last() = in;
+        const Run r = run(args, u"es_CL.UTF-8"_s);
+        QCOMPARE(r.status, status);
+        const QString all = r.out + r.err;
+        QVERIFY2(all.contains(said), qPrintable(all));
+        static const QRegularExpression control(u"[\\x00-\\x08\\x0B-\\x1F\\x7F]"_s);
+        QVERIFY2(!all.contains(control), all.toUtf8().toPercentEncoding(" \n").constData());
+    }
+
 #ifdef Q_OS_UNIX
     void outputIsTheInput_data() {
         QTest::addColumn<QString>("command");

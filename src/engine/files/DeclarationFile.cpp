@@ -1334,13 +1334,32 @@ std::exception_ptr readInto(Consumer& writer, QFile& file, const QString& path, 
 struct Utf8Signs {
     bool mark = false;    // the file begins with UTF-8's byte-order mark
     bool letters = false; // its first megabyte is UTF-8 with letters beyond ASCII
+    bool utf16 = false;   // it is UTF-16: its mark, or a NUL in every other byte
 };
+
+// Text in UTF-16 begins with its byte-order mark, or has a NUL as the high
+// byte of nearly every letter (Latin text): in every other byte, never in
+// the others. No declaration file holds NULs.
+bool looksLikeUtf16(const QByteArray& head) {
+    if (head.startsWith("\xFF\xFE") || head.startsWith("\xFE\xFF")) return true;
+    const qsizetype pairs = std::min<qsizetype>(head.size(), 4096) / 2;
+    if (pairs < 2) return false;
+    qsizetype even = 0, odd = 0;
+    for (qsizetype i = 0; i < pairs; ++i) {
+        even += head[2 * i] == '\0';
+        odd += head[2 * i + 1] == '\0';
+    }
+    const auto most = [pairs](qsizetype n) { return n * 10 >= pairs * 9; };
+    const auto few = [pairs](qsizetype n) { return n * 10 < pairs; };
+    return (most(even) && few(odd)) || (most(odd) && few(even));
+}
 
 Utf8Signs utf8Signs(const QString& path) {
     Utf8Signs signs;
     QFile file(path);
     if (isSpecialFile(path) || !file.open(QIODevice::ReadOnly)) return signs;
     const QByteArray head = file.read(kChunk);
+    signs.utf16 = looksLikeUtf16(head);
     signs.mark = head.startsWith("\xEF\xBB\xBF");
     const auto* b = reinterpret_cast<const unsigned char*>(head.constData());
     const std::size_t n = std::size_t(head.size());
@@ -1364,10 +1383,18 @@ Utf8Signs utf8Signs(const QString& path) {
 }
 
 // A note for a UTF-8 file read in the code page: its letters beyond ASCII
-// come out wrong. (A notice for a byte-order mark alone.)
+// come out wrong. (A notice for a byte-order mark alone.) A UTF-16 file,
+// read either way, would come out as letters and NULs: refused, saying so.
 bool noteUtf8(const QString& path, FileEncoding encoding, LoadReport& report) {
-    if (encoding != FileEncoding::Windows1252) return false;
     const Utf8Signs signs = utf8Signs(path);
+    if (signs.utf16)
+        throw IoError(QStringLiteral("No se pudo cargar el archivo «%1»: está escrito en UTF-16 "
+                                     "(Unicode), y un archivo de declaración es texto en "
+                                     "Windows-1252 o en UTF-8. Ábralo en un editor de texto, "
+                                     "guárdelo como texto con la codificación Windows-1252 "
+                                     "(ANSI) o UTF-8, y vuelva a cargarlo.")
+                          .arg(shownPath(path)));
+    if (encoding != FileEncoding::Windows1252) return false;
     if (!signs.letters) {
         if (signs.mark)
             report.add({0, -1, LoadNote::Notice,

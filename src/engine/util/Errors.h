@@ -7,12 +7,26 @@
 namespace solvanta {
 
 // At most `max` characters of a value or a line for a message, with "…" when
-// it was cut, so that a message box always fits on the screen.
+// it was cut, so that a message box always fits on the screen. Control
+// characters (a NUL, a tab, an escape) are shown by their picture ("␀"),
+// never sent as they are to a terminal or a message box.
 inline QString excerpt(QStringView text, qsizetype max = 80) {
-    if (text.size() <= max) return text.toString();
-    qsizetype cut = max;
-    if (text[cut - 1].isHighSurrogate()) --cut;
-    return text.left(cut).toString() + QChar(0x2026);
+    qsizetype cut = text.size();
+    if (cut > max) {
+        cut = max;
+        if (text[cut - 1].isHighSurrogate()) --cut;
+    }
+    QString out = text.left(cut).toString();
+    for (QChar& c : out) {
+        const char16_t u = c.unicode();
+        if (u < 0x20)
+            c = QChar(char16_t(0x2400 + u));
+        else if (u == 0x7F)
+            c = QChar(char16_t(0x2421));
+        else if (u >= 0x80 && u < 0xA0)
+            c = QChar(char16_t(0xFFFD));
+    }
+    return cut < text.size() ? out + QChar(0x2026) : out;
 }
 
 // Every failure the engine reports carries the Spanish text the user should

@@ -16,6 +16,22 @@ QString specialFile() {
         "no es un archivo común, sino un dispositivo o un canal entre programas.");
 }
 
+// More links in a row than this are taken for a loop, as the system does.
+constexpr int kMaxLinks = 40;
+
+// A symbolic link that leads to no file: to a name that does not exist, or
+// round in a loop.
+QString brokenLink(const QString& path) {
+    QString file = QFileInfo(path).absoluteFilePath();
+    for (int links = 0; links <= kMaxLinks; ++links) {
+        const QFileInfo info(file);
+        if (!info.isSymLink())
+            return QStringLiteral("es un enlace a «%1», que no existe.").arg(shownPath(file));
+        file = info.symLinkTarget();
+    }
+    return QStringLiteral("es un enlace que no lleva a ningún archivo (forma un ciclo).");
+}
+
 } // namespace
 
 bool isSpecialFile(const QString& path) {
@@ -25,7 +41,8 @@ bool isSpecialFile(const QString& path) {
 
 QString readFailure(const QString& path) {
     const QFileInfo info(path);
-    if (!info.exists()) return QStringLiteral("el archivo no existe.");
+    if (!info.exists())
+        return info.isSymLink() ? brokenLink(path) : QStringLiteral("el archivo no existe.");
     if (info.isDir()) return QStringLiteral("es una carpeta, no un archivo.");
     if (!info.isFile()) return specialFile();
     if (!info.isReadable()) return QStringLiteral("no tiene permiso para leerlo.");

@@ -283,6 +283,22 @@ bool parseForm(const QString& text, FileForm& form) {
     return false;
 }
 
+// The declaration files a command reads as Windows-1252 that are written in
+// UTF-8: whatever the command then says of them, the way to read them right
+// is told last.
+QStringList& utf8Inputs() {
+    static QStringList files;
+    return files;
+}
+
+void tellUtf8(QTextStream& err) {
+    for (const QString& path : utf8Inputs())
+        err << QStringLiteral("«%1» está escrito en UTF-8: para leerlo como tal, repita la orden "
+                              "con --utf8.\n")
+                   .arg(QDir::toNativeSeparators(path));
+    err.flush();
+}
+
 // The options and files of convert, export and check: --from always, --to
 // when `withTo`, --force when `withForce`, --utf8, and the files.
 struct Request {
@@ -346,6 +362,11 @@ std::optional<ExitCode> parseRequest(const QStringList& args, bool withTo, Reque
                                    : QStringLiteral("falta el nombre del archivo de entrada."));
     if (files == 2 && r.files[1].isEmpty())
         return usageError(err, QStringLiteral("falta el nombre del archivo de salida."));
+    // The files read: the first, and for compare (two files, no output) both.
+    if (r.sheet == Sheet::None && r.encoding == FileEncoding::Windows1252)
+        for (qsizetype i = 0; i < (files == 2 && !withForce ? 2 : 1); ++i)
+            if (looksLikeUtf8(r.files[i]) && !utf8Inputs().contains(r.files[i]))
+                utf8Inputs() << r.files[i];
     return std::nullopt;
 }
 
@@ -480,6 +501,30 @@ bool reportCodeTable(const LineChecker& checker, QTextStream& err) {
     return checker.codeTableProblem().isEmpty();
 }
 
+// The last line of check: how many problems, in how many lines, and how
+// many concern the file as a whole rather than one line (what followed a
+// Ctrl+Z, a UTF-8 file read as Windows-1252).
+QString problemCount(qint64 problems, qint64 lines, qint64 ofFile, bool codesChecked) {
+    if (problems == 0)
+        return codesChecked ? QStringLiteral("Sin problemas.\n")
+                            : QStringLiteral("Sin otros problemas.\n");
+    const auto count = [](qint64 n, const char* one, const char* many) {
+        return QStringLiteral("%1 %2").arg(n).arg(QString::fromUtf8(n == 1 ? one : many));
+    };
+    const QString inLines = QStringLiteral("en %1").arg(count(lines, "línea", "líneas"));
+    const QString whole = QStringLiteral("del archivo en su conjunto");
+    if (ofFile == 0)
+        return QStringLiteral("%1 %2.\n").arg(count(problems, "problema", "problemas"), inLines);
+    if (ofFile == problems)
+        return QStringLiteral("%1 %2.\n").arg(count(problems, "problema", "problemas"), whole);
+    return QStringLiteral("%1: %2 %3 y %4 %5.\n")
+        .arg(count(problems, "problema", "problemas"))
+        .arg(problems - ofFile)
+        .arg(inLines)
+        .arg(ofFile)
+        .arg(whole);
+}
+
 // One line per problem on standard output, line by line as the file is
 // read, then how many; 1 when there is any. What the loader could not take
 // as it stood is a problem too, in place of what the checks say of that
@@ -489,7 +534,7 @@ ExitCode check(const QStringList& args, QTextStream& out, QTextStream& err) {
     Request r;
     if (const auto bad = parseRequest(args, false, r, err, 1, false, true)) return *bad;
     if (r.sheet == Sheet::None) warnAboutForm(r.files[0], r.from, err);
-    qint64 problems = 0, lines = 0;
+    qint64 problems = 0, lines = 0, fileProblems = 0;
     bool codesChecked = true;
     LoadReport report;
     const ExitCode read = run(err, [&] {
@@ -547,16 +592,9 @@ ExitCode check(const QStringList& args, QTextStream& out, QTextStream& err) {
         }
         out << LoadReport::describe(n) << '\n';
         ++problems;
+        ++fileProblems;
     }
-    if (problems == 0)
-        out << (codesChecked ? QStringLiteral("Sin problemas.\n")
-                             : QStringLiteral("Sin otros problemas.\n"));
-    else
-        out << QStringLiteral("%1 %2 en %3 %4.\n")
-                   .arg(problems)
-                   .arg(problems == 1 ? QStringLiteral("problema") : QStringLiteral("problemas"))
-                   .arg(lines)
-                   .arg(lines == 1 ? QStringLiteral("línea") : QStringLiteral("líneas"));
+    out << problemCount(problems, lines, fileProblems, codesChecked);
     out.flush();
     err.flush();
     return problems == 0 && codesChecked ? ExitCode::Ok : ExitCode::Failed;
@@ -657,11 +695,13 @@ ExitCode dispatch(const QStringList& args, QTextStream& out, QTextStream& err) {
     }
     const QString& cmd = inv.command;
     const QStringList& rest = inv.rest;
-    if (cmd == QLatin1String("convert")) return convert(rest, err);
-    if (cmd == QLatin1String("export")) return exportSheet(rest, err);
-    if (cmd == QLatin1String("check")) return check(rest, out, err);
-    if (cmd == QLatin1String("summary")) return summary(rest, out, err);
-    return compare(rest, out, err);
+    const ExitCode done = cmd == QLatin1String("convert")   ? convert(rest, err)
+                          : cmd == QLatin1String("export")  ? exportSheet(rest, err)
+                          : cmd == QLatin1String("check")   ? check(rest, out, err)
+                          : cmd == QLatin1String("summary") ? summary(rest, out, err)
+                                                            : compare(rest, out, err);
+    tellUtf8(err);
+    return done;
 }
 
 } // namespace
