@@ -1339,11 +1339,12 @@ struct Utf8Signs {
 
 // Text in UTF-16 begins with its byte-order mark, or has a NUL as the high
 // byte of nearly every letter (Latin text): in every other byte, never in
-// the others. No declaration file holds NULs.
+// the others, and its line ends are CR NUL LF NUL. No declaration file holds
+// NULs, and a CR LF side by side is 8-bit text whatever else it holds.
 bool looksLikeUtf16(const QByteArray& head) {
     if (head.startsWith("\xFF\xFE") || head.startsWith("\xFE\xFF")) return true;
     const qsizetype pairs = std::min<qsizetype>(head.size(), 4096) / 2;
-    if (pairs < 2) return false;
+    if (pairs < 2 || QByteArrayView(head).first(2 * pairs).contains("\r\n")) return false;
     qsizetype even = 0, odd = 0;
     for (qsizetype i = 0; i < pairs; ++i) {
         even += head[2 * i] == '\0';
