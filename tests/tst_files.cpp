@@ -332,7 +332,9 @@ private slots:
         if (noteLine == 0) return;
         // A note of the whole line stands on the cell of the field it ends
         // in, saying it is the line's.
+        // (Every position line of another length is one.)
         const bool wholeLine = n.field < 0;
+        QCOMPARE(wholeLine, form == 0 && note.startsWith(u"tiene "));
         QCOMPARE(wholeLine ? n.cell : n.field, field(noteField.toLatin1().constData()));
         const auto cell = table.notesOf(table.bookmarkAt(noteLine - 1));
         QCOMPARE(cell.size(), std::size_t(1));
@@ -404,8 +406,8 @@ private slots:
             << QStringLiteral("tiene 103 caracteres y no 861, así que no parece un archivo de "
                               "declaración por posición.")
             << false;
-        QTest::newRow("separator, empty piece")
-            << 1 << QByteArray("1;2;3;4;5;6;;8") << QStringLiteral("Línea 1") << nacion << false;
+        QTest::newRow("separator, letter")
+            << 1 << QByteArray("1;2;3;4;5;6;X;8") << QStringLiteral("Línea 1") << nacion << false;
         QTest::newRow("position line read by separator")
             << 1 << good << QStringLiteral("Línea 1")
             << QStringLiteral("no tiene los campos separados por «;», así que no parece un "
@@ -686,7 +688,7 @@ private slots:
              {"forma_pago_apvi", "moneda_plan", "tipo_trab", "num_car_mat", "nom_AFP", "cod_mov",
               "dias_trab", "cod_CCAF", "tipo_pago", "tipo_linea", "inst_apvi", "sucur_mutual",
               "impo_afp", "cot_obli_afp", "tasa_ex_caja", "rut_pag_subs", "cod_sucur_ccaf",
-              "remu_hasta"})
+              "remu_hasta", "nacion"})
             QTest::newRow(name) << QByteArray(name);
     }
 

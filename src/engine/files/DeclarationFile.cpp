@@ -398,6 +398,10 @@ public:
                     fallback(r, p, "0", t, unread);
                 break;
             case LoadRule::Integer:
+                // Blank is no value, as anywhere; a line that does not reach
+                // the field is no declaration line.
+                if (!t.empty() && blank(t)) [[unlikely]]
+                    break;
                 if (!integer(r, p, t, bad)) return false;
                 break;
             }
@@ -448,6 +452,9 @@ public:
                 rate(r, p, piece, unread);
                 break;
             case SepRule::Integer:
+                // (A line without the field's piece is no declaration line.)
+                if (!again && blank(piece)) [[unlikely]]
+                    break;
                 if (!integer(r, p, piece, bad)) return false;
                 break;
             }
@@ -708,6 +715,7 @@ LoadNote noteOf(const Unread& u, qint64 lineNo, const RecordView& record) {
         break;
     case Unread::Short: {
         n.kind = LoadNote::FilledIn;
+        n.field = -1;
         n.cell = u.field;
         const FieldDef& f = kFields[std::size_t(u.field)];
         // Where the line ends: at the start of a field, or inside one,
@@ -1574,10 +1582,14 @@ void LoadReport::add(LoadNote note) {
 }
 
 QString LoadReport::describe(const LoadNote& n) {
-    const QString text = n.kind == LoadNote::Notice ? QStringLiteral("Aviso: ") + n.text : n.text;
-    if (n.line == 0) return text.left(1).toUpper() + text.mid(1);
-    if (n.field < 0) return QStringLiteral("línea %1: %2").arg(n.line).arg(text);
-    return QStringLiteral("línea %1, %2: %3").arg(n.line).arg(fieldTitle(n.field), text);
+    const QString notice = n.kind == LoadNote::Notice ? QStringLiteral("Aviso: ") : QString();
+    if (n.line == 0) {
+        const QString text = notice + n.text;
+        return text.left(1).toUpper() + text.mid(1);
+    }
+    if (n.field < 0) return notice + QStringLiteral("línea %1: %2").arg(n.line).arg(n.text);
+    return notice +
+           QStringLiteral("línea %1, %2: %3").arg(n.line).arg(fieldTitle(n.field), n.text);
 }
 
 QString describeNotes(const LoadReport& report, std::size_t max) {

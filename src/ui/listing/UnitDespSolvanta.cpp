@@ -392,17 +392,18 @@ bool TFrmSolvanta::confirmWrite(FileForm form) {
     const qint64 more = gate.noteCount - qint64(gate.notes.size());
     if (more > 0)
         first << (more == 1 ? QStringLiteral("… y 1 más.")
-                            : QStringLiteral("… y %1 más.").arg(spanishCount(int(more))));
+                            : QStringLiteral("… y %1 más.").arg(spanishCount(more)));
     ui::Question q;
     q.caption = QStringLiteral("Atención");
-    q.text = QStringLiteral("%1 %2 no llegarían al archivo %3 tal como están:\n\n%4\n\n"
-                            "Se escribirán en blanco, completados o cortados en su lugar, sin "
-                            "correr los demás campos. ¿Crear el archivo de todos modos?")
-                 .arg(spanishCount(int(gate.lossCount)))
-                 .arg(gate.lossCount == 1 ? QStringLiteral("valor") : QStringLiteral("valores"))
-                 .arg(form == FileForm::Position ? QStringLiteral("por posición")
-                                                 : QStringLiteral("por separador"))
-                 .arg(first.join(u'\n'));
+    const QString where = form == FileForm::Position ? QStringLiteral("por posición")
+                                                     : QStringLiteral("por separador");
+    q.text = (gate.lossCount == 1
+                  ? QStringLiteral("1 valor no llegaría al archivo %1 tal como está:\n\n%2\n\n"
+                                   "¿Crear el archivo de todos modos?")
+                        .arg(where, first.join(u'\n'))
+                  : QStringLiteral("%1 valores no llegarían al archivo %2 tal como están:\n\n%3"
+                                   "\n\n¿Crear el archivo de todos modos?")
+                        .arg(spanishCount(gate.lossCount), where, first.join(u'\n')));
     q.icon = ui::Icon::Exclamation;
     q.defaultButton = ui::Button::Cancel;
     return ui::dialogs().ask(this, q) == ui::Button::Ok;
