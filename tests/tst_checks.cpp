@@ -61,7 +61,7 @@ private slots:
         row("no check character", {s("rut=12345678"), s("dv= ")}, "dv", "falta el dígito");
         row("no rut", {s("rut")}, "rut", "falta el RUT");
         row("no rut and no check character", {s("rut"), s("dv=")}, "rut,dv",
-            "falta el RUT|está vacío");
+            "falta el RUT|falta el dígito verificador");
         row("voluntary rut fits", {s("rut_afi_volun=12345678"), s("dv_afi_volun=5")}, "", "");
         row("voluntary rut does not fit", {s("rut_afi_volun=12345678"), s("dv_afi_volun=4")},
             "dv_afi_volun", "no corresponde");
@@ -135,7 +135,10 @@ private slots:
         row("RUT written with dots", {s("rut_afi_volun=1.234.567"), s("dv_afi_volun=4")},
             "rut_afi_volun,dv_afi_volun",
             "no es un número: en el archivo por posición se leería como 0.|dígito verificador");
-        row("one-character field empty", {s("sexo=")}, "sexo", "está vacío");
+        // Empty is written blank in its column by position: only the rule
+        // of the field speaks of it.
+        row("one-character field empty", {s("sexo=")}, "sexo", "el sexo debe ser M o F.");
+        row("code empty", {s("tipo_linea=")}, "", "");
         row("text shorter than its columns", {s("reg_previ=AF")}, "reg_previ",
             "menos de 3 caracteres");
     }
@@ -191,7 +194,7 @@ private slots:
         t.setText(field("centro_costo"), u"A;B");
         t.setText(field("ape_mat"), u"A\rB");
         t.setNumber(field("impo_afp"), -1);
-        t.setText(field("sexo"), u"");
+        t.setText(field("reg_previ"), u"AF"); // filled with a blank by position
         t.setNumber(field("asig_fam"), 12.5);     // read back as 0 by position
         t.setNumber(field("cot_obli_afp"), 12.5); // read back, but no whole pesos
         t.post();
@@ -203,7 +206,7 @@ private slots:
         QCOMPARE(breaks[field("centro_costo")], LineProblem::Separator);
         QCOMPARE(breaks[field("ape_mat")], LineProblem::Position | LineProblem::Separator);
         QCOMPARE(breaks[field("impo_afp")], LineProblem::Position);
-        QCOMPARE(breaks[field("sexo")], LineProblem::Position);
+        QCOMPARE(breaks[field("reg_previ")], LineProblem::Position);
         QCOMPARE(breaks[field("asig_fam")], LineProblem::Position);
         QVERIFY(breaks.count(field("cot_obli_afp")));
         QCOMPARE(breaks[field("cot_obli_afp")], LineProblem::None);

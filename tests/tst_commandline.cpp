@@ -166,22 +166,30 @@ private slots:
                  QStringList{QStringLiteral("planilla.xlsx")});
     }
 
-    // Decimal commas read where the decimal separator is the period: the
-    // amounts would arrive as 0, so no workbook unless told.
+    // A decimal comma in an amount read where the decimal separator is the
+    // period: the amount would arrive as 0, so no workbook unless told. (A
+    // rate's comma is its decimal point anywhere: no loss.)
     void exportRefusesWhatWouldNotArrive() {
+        const QString in = tmp_.filePath(QStringLiteral("coma.txt"));
+        QByteArray bytes = readAll(dataFile("dos-lineas-coma.txt"));
+        const FieldDef& amount = kFields[std::size_t(field("cot_obli_afp"))];
+        bytes.replace(amount.start - 1, amount.width, "001234,5");
+        QVERIFY(writeAll(in, bytes));
         const QString out = tmp_.filePath(QStringLiteral("perdida.xlsx"));
         QStringList args{QStringLiteral("export"), QStringLiteral("--from"),
-                         QStringLiteral("position"), dataFile("dos-lineas-coma.txt"), out};
+                         QStringLiteral("position"), in, out};
         const Run refused = run(args, QStringLiteral("C.UTF-8"));
         QCOMPARE(refused.status, 1);
         QVERIFY2(refused.err.startsWith(QStringLiteral("No se creó la planilla")),
                  qPrintable(refused.err));
-        QVERIFY(refused.err.contains(QStringLiteral(
-            "línea 1, [38] % trab. pesado: «012,5» no es un número; se leyó como 0.")));
+        QVERIFY2(refused.err.contains(QStringLiteral(
+                     "línea 1, [28] Cot. AFP: «001234,5» no es un monto; se leyó como 0.")),
+                 qPrintable(refused.err));
+        QVERIFY(!refused.err.contains(QStringLiteral("[38] % trab. pesado")));
         QVERIFY(!QFile::exists(out));
         const Run forced = run(args << QStringLiteral("--force"), QStringLiteral("C.UTF-8"));
         QCOMPARE(forced.status, 0);
-        QVERIFY(forced.err.contains(QStringLiteral("[38] % trab. pesado")));
+        QVERIFY(forced.err.contains(QStringLiteral("[28] Cot. AFP")));
         QVERIFY(readAll(out).startsWith("PK"));
     }
 
@@ -361,7 +369,10 @@ private slots:
         RxMem lines;
         generateDeclaration(lines, 20, 5);
         const QString clean = folder.filePath(QStringLiteral("limpio.txt"));
+        // Its decimals as the program reads them in the locale it runs in.
+        numtext::setDecimalSeparator('.');
         writeDeclaration(clean, FileForm::Position, lines);
+        numtext::setDecimalSeparator(',');
 
         const Run r = runProgram(
             program,
@@ -420,7 +431,7 @@ private slots:
         QCOMPARE(r.status, 1); // read as told, it fails
         const Run right = run({QStringLiteral("check"), QStringLiteral("--from"),
                                QStringLiteral("position"), dataFile("dos-lineas-coma.txt")});
-        QVERIFY(!right.err.contains(QStringLiteral("Aviso")));
+        QVERIFY2(!right.err.contains(QStringLiteral("parece estar")), qPrintable(right.err));
     }
 
     void helpAndVersion() {
@@ -852,8 +863,28 @@ private slots:
             lines[4] += "SOBRA";
             QTest::newRow("position line too long")
                 << file(lines) << position << separator << 1
-                << QStringLiteral("línea 5, [105] Centro costo: la línea tiene 866 caracteres "
-                                  "y no 861: lo que sigue a la columna 861 no se leyó («SOBRA»).")
+                << QStringLiteral("línea 5: tiene 866 caracteres y no 861: lo que sigue a la "
+                                  "columna 861 no se leyó («SOBRA»).")
+                << 5;
+            // Cut where a field ends, the line still reads: it is told all
+            // the same, with its length, and what was not in it is blank.
+            for (const int length : {700, 841}) {
+                lines = pos;
+                lines[2].truncate(length);
+                QTest::addRow("position line of %d", length)
+                    << file(lines) << position << separator << 1
+                    << QStringLiteral("línea 3: tiene %1 caracteres y no 861: los campos desde %2 "
+                                      "no estaban en la línea y quedaron en blanco.")
+                           .arg(length)
+                           .arg(length == 700 ? u"[87] Desc. leassing"_s : u"[105] Centro costo"_s)
+                    << 5;
+            }
+            lines = pos;
+            lines[0] += "    ";
+            QTest::newRow("blanks after a position line")
+                << file(lines) << position << position << 1
+                << QStringLiteral("línea 1: tiene 865 caracteres y no 861: los blancos que siguen "
+                                  "a la columna 861 no se leyeron.")
                 << 5;
         }
         for (const char* amount : {"1.234.567", "1,234,567", "$1234", "1e400"})
@@ -868,17 +899,44 @@ private slots:
                 << QStringLiteral("línea 3, [1] Rut: «%1» no es un RUT; se leyó como 0.")
                        .arg(QLatin1String(rut))
                 << 5;
-        QTest::newRow("empty DV to position")
-            << withPiece(1, "dv", "") << separator << position << 1
-            << QStringLiteral("línea 1, [2] DV: está vacío y ocupa 0 columnas y no 1") << 5;
+        // What the position form cannot carry is told in the words of the
+        // line checks; with --force it is cut or filled in its own columns.
         QTest::newRow("nine digits in eight columns")
             << withPiece(1, "impo_afp", "123456789") << separator << position << 1
-            << QStringLiteral("«123456789» ocupa 9 columnas y no 8: correría los campos "
-                              "siguientes.")
+            << QStringLiteral("línea 1, [27] Impo. afp: no cabe en sus 8 columnas del archivo por "
+                              "posición: se escribiría cortado.")
             << 5;
         QTest::newRow("negative amount to position")
             << withPiece(1, "impo_afp", "-1234") << separator << position << 1
-            << QStringLiteral("[27] Impo. afp: «000-1234» se leería como 0") << 5;
+            << QStringLiteral("línea 1, [27] Impo. afp: un monto negativo no cabe en el archivo "
+                              "por posición (se leería como 0).")
+            << 5;
+        QTest::newRow("short date to position")
+            << withPiece(4, "Fecha_Desde", "1-1-2024") << separator << position << 1
+            << QStringLiteral("línea 4, [16] Fecha Desde: una fecha debe tener 10 caracteres")
+            << 5;
+        // Numbers no field holds, texts longer than their field: reported,
+        // never written in exponent form nor cut silently.
+        QTest::newRow("sixteen digits")
+            << withPiece(2, "impo_afp", "9999999999999999") << separator << separator << 1
+            << QStringLiteral("línea 2, [27] Impo. afp: «9999999999999999» tiene más de 15 cifras: "
+                              "no cabe en ningún campo; se leyó como 0.")
+            << 5;
+        QTest::newRow("a hundred letters of surname")
+            << withPiece(2, "ape_pat", QByteArray(100, 'A')) << separator << separator << 1
+            << QStringLiteral("tiene 100 caracteres y el campo admite 30") << 5;
+        QTest::newRow("code with zeros to spare")
+            << withPiece(2, "nom_AFP", "0005") << separator << position << 0
+            << QStringLiteral("Aviso: línea 2, [26] AFP: «0005» no cabe en los 2 caracteres del "
+                              "campo; se leyó «05», el mismo valor.")
+            << 5;
+        // A rate's "." is its decimal point; written with the locale's, as
+        // the notes say.
+        QTest::newRow("rate with a period")
+            << withPiece(3, "cot_pactada", "3.125") << separator << separator << 0
+            << QStringLiteral("Aviso: 1 valor con decimales tiene «.» como separador decimal; se "
+                              "escribe con «,», el de la configuración regional.")
+            << 5;
         QTest::newRow("byte-order mark, position")
             << QByteArray("\xEF\xBB\xBF" + file(pos)) << position << separator << 0
             << QStringLiteral("Aviso: el archivo empieza con la marca de UTF-8 (BOM)") << 5;
@@ -947,6 +1005,38 @@ private slots:
             if (!said.contains(QStringLiteral("se leería")))
                 QVERIFY2((checked.out + checked.err).contains(said), qPrintable(checked.out));
         }
+    }
+
+    // A blank arrives as it stood: by position it is written blank in its
+    // own column, nothing moves, and only the check of the line says the
+    // check digit is missing.
+    void emptyCheckDigitWrittenBlank() {
+        QList<QByteArray> lines = baseLines(FileForm::Separator);
+        QList<QByteArray> pieces = lines[0].split(';');
+        pieces[field("dv")] = "";
+        lines[0] = pieces.join(';');
+        const QString in = tmp_.filePath(QStringLiteral("sin-dv.csv"));
+        const QString out = tmp_.filePath(QStringLiteral("sin-dv.txt"));
+        QVERIFY(writeAll(in, lines.join("\r\n") + "\r\n"));
+        const QString es = QStringLiteral("es_CL.UTF-8");
+        const Run converted =
+            run({QStringLiteral("convert"), QStringLiteral("--from"), QStringLiteral("separator"),
+                 QStringLiteral("--to"), QStringLiteral("position"), in, out},
+                es);
+        QVERIFY2(converted.status == 0, qPrintable(converted.err));
+        const QList<QByteArray> written = readAll(out).split('\n');
+        const QList<QByteArray> expected = [] {
+            QList<QByteArray> l = baseLines(FileForm::Position);
+            l[0][kFields[std::size_t(field("dv"))].start - 1] = ' ';
+            return l;
+        }();
+        QCOMPARE(written[0].chopped(1), expected[0]);
+        const Run checked =
+            run({QStringLiteral("check"), QStringLiteral("--from"), QStringLiteral("position"), out},
+                es);
+        QCOMPARE(checked.status, 1);
+        QVERIFY2(checked.out.contains(QStringLiteral("línea 1, [2] DV: falta el dígito verificador")),
+                 qPrintable(checked.out));
     }
 
     // Beyond 20 notes a count stands for the rest.

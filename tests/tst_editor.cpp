@@ -515,8 +515,8 @@ private slots:
         for (const char* list :
              {"CBxCodCajaReg", "CBxCodCajaDesa", "CBxIsapre", "CBxCodigoCcaf", "CBxMutual"})
             ctl<CodeList>(e.get(), list)->chooseEntry(0);
-        // No family bracket chosen: the line checks' warning, answered to store.
-        d().expectAsk(QStringLiteral("[18] Tramo Fam.: está vacío"), ui::Button::Ok);
+        // No family bracket chosen: stored blank, and written blank in its
+        // column, nothing to warn of.
         QVERIFY(accept(*e));
         QCOMPARE(t_.recordCount(), 1);
         QCOMPARE(t_.textAt(0, field("rut")), QStringLiteral("12345678"));

@@ -19,6 +19,7 @@
 
 using namespace solvanta;
 using namespace testutil;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -33,6 +34,15 @@ QByteArray positionLine(const QList<QPair<const char*, QByteArray>>& fields) {
         line.replace(def.start - 1, def.width, columns);
     }
     return line;
+}
+
+// The first separator fixture line with some pieces replaced.
+QByteArray separatorLine(const QList<QPair<const char*, QByteArray>>& pieces) {
+    const QByteArray all = readAll(dataFile("dos-lineas-coma.csv"));
+    QList<QByteArray> line = all.left(all.indexOf("\r\n")).split(';');
+    for (const auto& [name, piece] : pieces)
+        line[field(name)] = piece;
+    return line.join(';');
 }
 
 QStringList fileNames(const QString& dir) {
@@ -131,7 +141,11 @@ private slots:
         row("whole2 fallback", ',', "tipo_pago", "5 ", "00",
             "«5 » no es un número; se leyó como 00.");
         row("whole drops zeros", ',', "cod_mov", "05", "5");
-        row("whole fallback 00", ',', "dias_trab", "  ", "00");
+        // Blank columns are no value, whatever the field's rule: the field
+        // stays empty, and is written back blank (never "0", "00", zeros).
+        row("blank whole is no value", ',', "dias_trab", "  ", "");
+        row("blank code is no value", ',', "nom_AFP", "  ", "");
+        row("blank one-column code", ',', "tipo_trab", " ", "");
         row("trailing blank is no whole number", ',', "inst_apvi", "12 ", "0",
             "«12 » no es un número; se leyó como 0.");
         row("decimals in a whole amount", ',', "impo_afp", "1234,500", "0",
@@ -141,11 +155,11 @@ private slots:
         row("leading blanks read", ',', "inst_apvi", " 12", "12");
         row("whole into number field", ',', "asig_fam", "001234", "1234");
         row("amount", ',', "impo_afp", "00123456", "123456");
-        row("amount with blanks", ',', "impo_afp", "        ", "0");
+        row("amount with blanks", ',', "impo_afp", "        ", "");
         row("negative amount is no number", ',', "impo_afp", "000-1234", "0",
             "«000-1234» no es un monto; se leyó como 0.");
         row("rut", ',', "rut", "00012345678", "12345678");
-        row("rut blanks", ',', "rut", "           ", "0");
+        row("rut blanks", ',', "rut", "           ", "");
         row("rate with period, comma locale", ',', "tasa_pac_afp", "04.50", "4,5");
         row("rate with comma, comma locale", ',', "tasa_pac_afp", "04,50", "4,5");
         row("rate with period, period locale", '.', "tasa_pac_afp", "04.50", "4.5");
@@ -153,12 +167,12 @@ private slots:
         row("rate number field", '.', "cot_pactada", "000004,5", "4.5");
         row("rate with two separators", ',', "tasa_ex_caja", "1.2,5", "0",
             "«1.2,5» no es un número; se leyó como 0.");
-        row("decimal takes only the locale's", ',', "porc_trab_pesado", "04.50", "0",
-            "«04.50» no es un número; se leyó como 0.");
+        // A percentage's "." can only be its decimal point.
+        row("percentage with period, comma locale", ',', "porc_trab_pesado", "04.50", "4,5");
         row("decimal comma", ',', "porc_trab_pesado", "04,50", "4,5");
         row("decimal period", '.', "porc_trab_pesado", "04.50", "4.5");
         row("decimal into text field", ',', "rut_afi_volun", "00012345678", "12345678");
-        row("decimal text fallback", ',', "cod_sucur_ccaf", "                    ", "0");
+        row("blank decimal text", ',', "cod_sucur_ccaf", "                    ", "");
         row("text keeps blanks", ',', "ape_pat", "  ÑANDÚ                       ",
             "  ÑANDÚ                       ");
         row("one-column text", ',', "dv", " ", " ");
@@ -182,16 +196,15 @@ private slots:
         QCOMPARE(noted, note);
     }
 
-    // A short line gives the columns it has; later fields are empty or take
-    // their fallback.
+    // A short line gives the columns it has; later fields are empty.
     void shortPositionLine() {
         QByteArray line = positionLine({{"ahorro_afp", "12345678"}}).left(200);
         RxMem table;
         load(line + "\r\n", FileForm::Position, table);
         QCOMPARE(table.asText(field("ahorro_afp")), QStringLiteral("12"));
-        QCOMPARE(table.asText(field("sust_afp")), QStringLiteral("0"));
-        QCOMPARE(table.asText(field("tasa_pac_afp")), QStringLiteral("0"));
-        QCOMPARE(table.asText(field("num_per_sust")), QStringLiteral("0"));
+        QCOMPARE(table.asText(field("sust_afp")), QString());
+        QCOMPARE(table.asText(field("tasa_pac_afp")), QString());
+        QCOMPARE(table.asText(field("num_per_sust")), QString());
         QCOMPARE(table.asText(field("per_desde_sust")), QString());
         QCOMPARE(table.asText(field("centro_costo")), QString());
     }
@@ -249,16 +262,30 @@ private slots:
         QTest::newRow("Ctrl+Z and line ends only")
             << 0 << QByteArray(good + "\r\n\x1A\r\n\x1A\n") << 1 << 0 << -1 << QString()
             << QString();
+        // Every position line of another length than 861 is told, with its
+        // length, of the whole line (and on the cell of the field it ends in).
         QTest::newRow("long position line")
             << 0 << QByteArray(good + "X") << 1 << 1 << 1 << QStringLiteral("centro_costo")
-            << QStringLiteral("la línea tiene 862 caracteres y no 861: lo que sigue a la columna "
-                              "861 no se leyó («X»).");
+            << QStringLiteral("tiene 862 caracteres y no 861: lo que sigue a la columna 861 no "
+                              "se leyó («X»).");
         QTest::newRow("blanks after a position line")
-            << 0 << QByteArray(good + "   ") << 1 << 0 << -1 << QString() << QString();
+            << 0 << QByteArray(good + "   ") << 1 << 1 << 1 << QStringLiteral("centro_costo")
+            << QStringLiteral("tiene 864 caracteres y no 861: los blancos que siguen a la columna "
+                              "861 no se leyeron.");
         QTest::newRow("position line cut inside an amount")
             << 0 << good.left(178) << 1 << 1 << 1 << QStringLiteral("impo_afp")
-            << QStringLiteral("la línea tiene 178 caracteres y no 861, y termina dentro de este "
-                              "campo: se leyó «0000» y los campos siguientes quedaron vacíos.");
+            << QStringLiteral("tiene 178 caracteres y no 861, y termina dentro del campo [27] "
+                              "Impo. afp: se leyó «0000» y los campos siguientes quedaron en "
+                              "blanco.");
+        QTest::newRow("position line cut at a field's end")
+            << 0 << QByteArray(good.left(841) + "\r\n" + good) << 2 << 1 << 1
+            << QStringLiteral("centro_costo")
+            << QStringLiteral("tiene 841 caracteres y no 861: los campos desde [105] Centro costo "
+                              "no estaban en la línea y quedaron en blanco.");
+        QTest::newRow("position line cut after the nationality")
+            << 0 << good.left(104) << 1 << 1 << 1 << QStringLiteral("tipo_pago")
+            << QStringLiteral("tiene 104 caracteres y no 861: los campos desde [8] Tipo Pago no "
+                              "estaban en la línea y quedaron en blanco.");
         QTest::newRow("separator line ending in ;")
             << 1 << QByteArray(sep + ";") << 1 << 0 << -1 << QString() << QString();
         QTest::newRow("separator line of 107 fields")
@@ -303,11 +330,20 @@ private slots:
         QVERIFY2(n.text.contains(note), qPrintable(n.text));
         QCOMPARE(n.line, qint64(noteLine));
         if (noteLine == 0) return;
-        QCOMPARE(n.field, field(noteField.toLatin1().constData()));
+        // A note of the whole line stands on the cell of the field it ends
+        // in, saying it is the line's.
+        // (Every position line of another length is one.)
+        const bool wholeLine = n.field < 0;
+        QCOMPARE(wholeLine, form == 0 && note.startsWith(u"tiene "));
+        QCOMPARE(wholeLine ? n.cell : n.field, field(noteField.toLatin1().constData()));
         const auto cell = table.notesOf(table.bookmarkAt(noteLine - 1));
         QCOMPARE(cell.size(), std::size_t(1));
-        QCOMPARE(cell.front().field, n.field);
-        QCOMPARE(cell.front().problem, n.text);
+        QCOMPARE(cell.front().field, wholeLine ? n.cell : n.field);
+        QCOMPARE(cell.front().problem,
+                 wholeLine ? QStringLiteral("La línea ") + n.text : n.text);
+        if (wholeLine)
+            QCOMPARE(LoadReport::describe(n),
+                     QStringLiteral("línea %1: %2").arg(noteLine).arg(n.text));
     }
 
     void formGuessed_data() {
@@ -370,8 +406,8 @@ private slots:
             << QStringLiteral("tiene 103 caracteres y no 861, así que no parece un archivo de "
                               "declaración por posición.")
             << false;
-        QTest::newRow("separator, empty piece")
-            << 1 << QByteArray("1;2;3;4;5;6;;8") << QStringLiteral("Línea 1") << nacion << false;
+        QTest::newRow("separator, letter")
+            << 1 << QByteArray("1;2;3;4;5;6;X;8") << QStringLiteral("Línea 1") << nacion << false;
         QTest::newRow("position line read by separator")
             << 1 << good << QStringLiteral("Línea 1")
             << QStringLiteral("no tiene los campos separados por «;», así que no parece un "
@@ -632,13 +668,173 @@ private slots:
         for (int f = 0; f < kFieldCount; ++f)
             QCOMPARE(table.textAt(1, f), table.textAt(2, f));
 
-        // Empty pieces: 0 for numbers, "0" for the two counts, empty text
-        // elsewhere; codes keep their zeros.
-        QCOMPARE(table.textAt(3, field("impo_afp")), QStringLiteral("0"));
-        QCOMPARE(table.textAt(3, field("tipo_trab")), QStringLiteral("0"));
-        QCOMPARE(table.textAt(3, field("dias_trab")), QStringLiteral("0"));
+        // Empty pieces are no value, numbers and counts too; codes keep
+        // their zeros.
+        QCOMPARE(table.textAt(3, field("impo_afp")), QString());
+        QVERIFY(!table.recordAt(3).hasValue(field("impo_afp")));
+        QCOMPARE(table.textAt(3, field("tipo_trab")), QString());
+        QCOMPARE(table.textAt(3, field("dias_trab")), QString());
         QCOMPARE(table.textAt(3, field("ape_pat")), QString());
         QCOMPARE(table.textAt(3, field("tipo_pago")), QStringLiteral("05"));
+    }
+
+    // A blank field is no value in either form, and goes back blank: never
+    // "0", "00", "000" or zeros, which would be codes or amounts the line
+    // did not have ("00" is a code of some lists). Nothing is reported, as
+    // nothing changes.
+    void blanksStayBlank_data() {
+        QTest::addColumn<QByteArray>("name");
+        for (const char* name :
+             {"forma_pago_apvi", "moneda_plan", "tipo_trab", "num_car_mat", "nom_AFP", "cod_mov",
+              "dias_trab", "cod_CCAF", "tipo_pago", "tipo_linea", "inst_apvi", "sucur_mutual",
+              "impo_afp", "cot_obli_afp", "tasa_ex_caja", "rut_pag_subs", "cod_sucur_ccaf",
+              "remu_hasta", "nacion"})
+            QTest::newRow(name) << QByteArray(name);
+    }
+
+    void blanksStayBlank() {
+        QFETCH(QByteArray, name);
+        const FieldDef& def = kFields[std::size_t(field(name.constData()))];
+        const QByteArray pos = positionLine({{name.constData(), QByteArray(def.width, ' ')}});
+        const QByteArray sep = separatorLine({{name.constData(), QByteArray()}});
+        const QString in = path("blancos.txt"), out = path("salida.txt");
+        for (const auto& [form, line] : {std::pair{FileForm::Position, pos},
+                                         std::pair{FileForm::Separator, sep}}) {
+            QVERIFY(writeAll(in, line + "\r\n"));
+            RxMem table;
+            const LoadReport report = loadDeclaration(in, form, table);
+            QCOMPARE(report.noteCount, 0);
+            QCOMPARE(table.asText(field(name.constData())).trimmed(), QString());
+            for (const FileForm to : {FileForm::Position, FileForm::Separator}) {
+                writeDeclaration(out, to, table);
+                QCOMPARE(readAll(out), (to == FileForm::Position ? pos : sep) + "\r\n");
+            }
+            // And converted without a load, with nothing to tell.
+            const FileForm other =
+                form == FileForm::Position ? FileForm::Separator : FileForm::Position;
+            QCOMPARE(convertDeclaration(in, form, out, other).noteCount, 0);
+            QCOMPARE(readAll(out), (other == FileForm::Position ? pos : sep) + "\r\n");
+        }
+    }
+
+    // The files have no thousands separator: in a rate or percentage, "." or
+    // "," can only be the decimal point, and either is read in both forms.
+    // Written with the locale's, which the load says of how many values.
+    void decimalPointsOfRates_data() {
+        QTest::addColumn<char>("separator");
+        QTest::addColumn<QByteArray>("pactada");
+        QTest::addColumn<QByteArray>("caja");
+        QTest::addColumn<int>("other"); // decimals written with the other point
+        QTest::newRow("periods, comma locale") << ',' << QByteArray("3.125") << QByteArray("18.84") << 2;
+        QTest::newRow("mixed, comma locale") << ',' << QByteArray("3,125") << QByteArray("18.84") << 1;
+        QTest::newRow("commas, comma locale") << ',' << QByteArray("3,125") << QByteArray("18,84") << 0;
+        QTest::newRow("commas, period locale") << '.' << QByteArray("3,125") << QByteArray("18,84") << 2;
+    }
+
+    void decimalPointsOfRates() {
+        QFETCH(char, separator);
+        QFETCH(QByteArray, pactada);
+        QFETCH(QByteArray, caja);
+        QFETCH(int, other);
+        numtext::setDecimalSeparator(separator);
+        const QString in = path("tasas.csv"), out = path("salida.csv");
+        QByteArray line = separatorLine({{"cot_pactada", pactada}, {"tasa_ex_caja", caja}});
+        // (The fixture's other decimals are written with the comma.)
+        if (separator == '.')
+            line = separatorLine({{"cot_pactada", pactada},
+                                  {"tasa_ex_caja", caja},
+                                  {"tasa_pac_afp", "4.5"},
+                                  {"porc_trab_pesado", "12.5"},
+                                  {"tasa_ex_caja_des", "2.4"}});
+        QVERIFY(writeAll(in, line + "\r\n"));
+        RxMem table;
+        const LoadReport report = loadDeclaration(in, FileForm::Separator, table);
+        QCOMPARE(table.asNumber(field("cot_pactada")), 3.125);
+        QCOMPARE(table.asNumber(field("tasa_ex_caja")), 18.84);
+        QVERIFY(!table.hasNotes());
+        QVERIFY(!report.losesData());
+        QCOMPARE(report.noteCount, qint64(other > 0));
+        if (other > 0) {
+            const QString used = separator == ',' ? u"«.»"_s : u"«,»"_s;
+            QCOMPARE(report.notes.front().text,
+                     other == 1 ? u"1 valor con decimales tiene %1 como separador decimal; se "
+                                  u"escribe con «%2», el de la configuración regional."_s
+                                      .arg(used, QString(QLatin1Char(separator)))
+                                : u"%1 valores con decimales tienen %2 como separador decimal; "
+                                  u"se escriben con «%3», el de la configuración regional."_s
+                                      .arg(other)
+                                      .arg(used, QString(QLatin1Char(separator))));
+        }
+        writeDeclaration(out, FileForm::Separator, table);
+        const QList<QByteArray> pieces = readAll(out).chopped(2).split(';');
+        QCOMPARE(pieces[field("cot_pactada")], QByteArray("3") + separator + "125");
+        QCOMPARE(pieces[field("tasa_ex_caja")], QByteArray("18") + separator + "84");
+        numtext::setDecimalSeparator(',');
+    }
+
+    // A piece longer than its field: blanks around it, or zeros before a
+    // number, go when that makes it fit (the same value, a notice); anything
+    // else keeps its start and is reported. A number no field can hold is
+    // reported, and nothing is ever written in exponent form.
+    void valuesTooLongForTheirField_data() {
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<QByteArray>("piece");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("loss");
+        QTest::addColumn<QString>("note");
+        auto row = [](const char* tag, const char* name, const QByteArray& piece,
+                      const char* stored, bool loss, const char* note) {
+            QTest::newRow(tag) << QByteArray(name) << piece << QString::fromUtf8(stored) << loss
+                               << QString::fromUtf8(note);
+        };
+        row("code with zeros", "nom_AFP", "0005", "05", false,
+            "«0005» no cabe en los 2 caracteres del campo; se leyó «05», el mismo valor.");
+        row("movement with zeros", "cod_mov", "007", "07", false,
+            "«007» no cabe en los 2 caracteres del campo; se leyó «07», el mismo valor.");
+        row("check digit in blanks", "dv", " K ", "K", false,
+            "« K » no cabe en los 1 caracteres del campo; se leyó «K», el mismo valor.");
+        row("long surname", "ape_pat", QByteArray(100, 'A'), QString(30, u'A').toUtf8().constData(),
+            true, "tiene 100 caracteres y el campo admite 30; se leyó «");
+        row("code too long", "nom_AFP", "105", "10", true,
+            "«105» tiene 3 caracteres y el campo admite 2; se leyó «10».");
+        row("twenty-three digits", "impo_afp", "99999999999999999999999", "0", true,
+            "«99999999999999999999999» tiene más de 15 cifras: no cabe en ningún campo; se leyó "
+            "como 0.");
+        row("sixteen digits", "impo_afp", "9999999999999999", "0", true,
+            "«9999999999999999» tiene más de 15 cifras: no cabe en ningún campo; se leyó como 0.");
+        row("exponent beyond", "cot_obli_afp", "1E20", "0", true,
+            "«1E20» tiene más de 15 cifras");
+    }
+
+    void valuesTooLongForTheirField() {
+        QFETCH(QByteArray, name);
+        QFETCH(QByteArray, piece);
+        QFETCH(QString, stored);
+        QFETCH(bool, loss);
+        QFETCH(QString, note);
+        const QString in = path("largos.csv");
+        QVERIFY(writeAll(in, separatorLine({{name.constData(), piece}}) + "\r\n"));
+        RxMem table;
+        const LoadReport report = loadDeclaration(in, FileForm::Separator, table);
+        QCOMPARE(table.asText(field(name.constData())), stored);
+        QCOMPARE(report.losesData(), loss);
+        QCOMPARE(report.noteCount, 1);
+        QCOMPARE(report.notes.front().field, field(name.constData()));
+        QVERIFY2(report.notes.front().text.startsWith(note) ||
+                     report.notes.front().text.contains(note),
+                 qPrintable(report.notes.front().text));
+        QCOMPARE(table.hasNotes(), loss); // a notice is no problem of the cell
+        // Whatever was read is written in plain digits, in its own columns.
+        const FieldDef& def = kFields[std::size_t(field(name.constData()))];
+        writeDeclaration(path("salida.txt"), FileForm::Position, table);
+        const QByteArray line = readAll(path("salida.txt"));
+        QCOMPARE(line.size(), kPositionLineLength + 2);
+        if (def.kind == Kind::Number) {
+            QCOMPARE(line.mid(def.start - 1, def.width), QByteArray(def.width, '0'));
+            writeDeclaration(path("salida.txt"), FileForm::Separator, table);
+            QCOMPARE(readAll(path("salida.txt")).split(';')[field(name.constData())],
+                     QByteArray("0"));
+        }
     }
 
     void separatorNumbers_data() {
@@ -656,7 +852,10 @@ private slots:
             << '.' << QByteArray("4.5") << QStringLiteral("4.5") << false;
         QTest::newRow("letters") << ',' << QByteArray("12a") << QStringLiteral("0") << true;
         QTest::newRow("negative") << ',' << QByteArray("-1234") << QStringLiteral("-1234") << false;
-        QTest::newRow("empty is no value") << ',' << QByteArray() << QStringLiteral("0") << false;
+        QTest::newRow("empty is no value") << ',' << QByteArray() << QString() << false;
+        QTest::newRow("blank is no value") << ',' << QByteArray("   ") << QString() << false;
+        QTest::newRow("sixteen digits") << ',' << QByteArray("9999999999999999")
+                                        << QStringLiteral("0") << true;
     }
 
     void separatorNumbers() {
@@ -675,8 +874,13 @@ private slots:
             QVERIFY(kFields[std::size_t(n.field)].kind == Kind::Number); // text keeps the piece
             if (n.field == field("impo_afp")) {
                 amountNoted = true;
-                QCOMPARE(n.problem, QStringLiteral("«%1» no es un monto; se leyó como 0.")
-                                        .arg(QString::fromLatin1(piece)));
+                QCOMPARE(n.problem,
+                         piece.size() > 15
+                             ? QStringLiteral("«%1» tiene más de 15 cifras: no cabe en ningún "
+                                              "campo; se leyó como 0.")
+                                   .arg(QString::fromLatin1(piece))
+                             : QStringLiteral("«%1» no es un monto; se leyó como 0.")
+                                   .arg(QString::fromLatin1(piece)));
             }
         }
         QCOMPARE(amountNoted, noted);
@@ -692,20 +896,27 @@ private slots:
         };
         row("Z amount", "impo_afp", "1234", "00001234");
         row("Z negative", "impo_afp", "-1234", "000-1234");
-        row("Z too long", "impo_afp", "123456789", "123456789");
-        row("Z empty amount", "impo_afp", "", "00000000");
+        // Every field fills exactly its columns: a longer value is cut, a
+        // shorter one filled with blanks, an empty one blank (the check
+        // before writing tells of the first two).
+        row("Z too long", "impo_afp", "123456789", "12345678");
+        row("Z empty amount", "impo_afp", "", "        ");
+        row("Z zero amount", "impo_afp", "0", "00000000");
         row("Z code", "cod_mov", "5", "05");
         row("Z rate", "tasa_pac_afp", "4,5", "004,5");
-        row("Z period empty", "remu_hasta", "", "000000");
+        row("Z period empty", "remu_hasta", "", "      ");
+        row("Z code empty", "nom_AFP", "", "  ");
         row("Z blanks removed", "remu_desde", " 32024", "032024");
         row("B date empty", "per_desde_sust", "", "          ");
         row("B check digit empty", "dv_pag_subs", "", " ");
         row("T", "cod_sucur_ccaf", "15000", "15000               ");
-        row("H empty", "dv", "", "");
+        row("H empty", "dv", "", " ");
+        row("H short", "reg_previ", "AF", "AF ");
+        row("H too long", "nacion", "12", "1");
         row("D1 zero", "Fecha_Desde", "0", "          ");
         row("D1 empty", "Fecha_Desde", "", "          ");
-        row("D1 short", "Fecha_Desde", "1-1-2024", "1-1-2024");
-        row("D2 zero", "fec_desde_volun", "0", "0");
+        row("D1 short", "Fecha_Desde", "1-1-2024", "1-1-2024  ");
+        row("D2 zero", "fec_desde_volun", "0", "0         ");
         row("D2 empty", "fec_desde_volun", "", "          ");
     }
 
@@ -731,7 +942,8 @@ private slots:
         const QByteArray line = readAll(out).left(readAll(out).indexOf("\r\n"));
         const FieldDef& def = kFields[std::size_t(f)];
         const int tail = kPositionLineLength - (def.start - 1 + def.width);
-        QCOMPARE(line.size(), kPositionLineLength - def.width + written.size());
+        QCOMPARE(written.size(), def.width);
+        QCOMPARE(line.size(), kPositionLineLength);
         QCOMPARE(line.left(def.start - 1), original.left(def.start - 1));
         QCOMPARE(line.mid(def.start - 1, written.size()), written);
         QCOMPARE(line.right(tail), original.left(kPositionLineLength).right(tail));

@@ -527,7 +527,16 @@ void TstHelpers::parseDecimal_data() {
         row("exponent", t(QStringLiteral("1#5e3")), true, 1500);
         row("negative exponent", t(QStringLiteral("1#5E-2")), true, 0.015);
         row("exponent with plus", QStringLiteral("2e+2"), true, 200);
-        row("many digits", QStringLiteral("12345678901234567890"), true, 12345678901234567890.0);
+        row("fifteen digits", QStringLiteral("999999999999999"), true, 999999999999999.0);
+        row("fifteen digits with decimals", t(QStringLiteral("999999999999999#4")), true,
+            999999999999999.4);
+        // Numbers no field holds, and which would not be written back in
+        // plain digits, are no numbers.
+        row("sixteen digits", QStringLiteral("9999999999999999"), false, 0);
+        row("rounds to sixteen digits", t(QStringLiteral("999999999999999#5")), false, 0);
+        row("many digits", QStringLiteral("12345678901234567890"), false, 0);
+        row("large exponent", QStringLiteral("1E+20"), false, 0);
+        row("tiny", t(QStringLiteral("0#0000000000000001")), false, 0);
         row("many decimals", t(QStringLiteral("0#1234567890123456789")), true,
             0.1234567890123456789);
 
@@ -620,6 +629,10 @@ void TstHelpers::readTyped_data() {
         row("two decimal separators", t(u"1#2#3"_s), true, no, t(u"«1#2#3» no es un número."_s));
         row("currency sign", u"$1234"_s, false, no, u"«$1234» no es un número."_s);
         row("too large", u"1e400"_s, true, no, u"«1e400» no es un número."_s);
+        row("sixteen digits", u"9999999999999999"_s, false, no,
+            u"«9999999999999999» tiene más de 15 cifras: no cabe en ningún campo."_s);
+        row("sixteen digits grouped", t(u"9~999~999~999~999~999"_s), false, no,
+            t(u"«9~999~999~999~999~999» tiene más de 15 cifras: no cabe en ningún campo."_s));
         row("empty", QString(), true, no, u"«» no es un número."_s);
     }
 }
@@ -705,9 +718,12 @@ void TstHelpers::format_data() {
     row("negative huge", ",", -1e300, "-1E300");
     row("smallest fixed", ",", 0.00001, "0,00001");
     row("small fixed", ",", -0.000012345, "-0,000012345");
-    row("below fixed", ",", 0.000001, "1E-6");
-    row("tiny", ",", 1e-10, "1E-10");
-    row("tiny with digits", ",", -2.5e-7, "-2,5E-7");
+    row("small fixed", ",", 0.000001, "0,000001");
+    row("tiny", ",", 1e-10, "0,0000000001");
+    row("tiny with digits", ",", -2.5e-7, "-0,00000025");
+    // Down to 10^-15 in plain digits, the longest text there is.
+    row("smallest plain", ",", -1.23456789012345e-15, "-0,00000000000000123456789012345");
+    row("below plain", ",", 1e-16, "1E-16");
     row("smallest double", ",", std::numeric_limits<double>::denorm_min(), "4,94065645841247E-324");
     // Rounded up, the largest doubles would read back as no number.
     row("largest double", ",", -std::numeric_limits<double>::max(), "-1,79769313486231E308");
@@ -718,7 +734,7 @@ void TstHelpers::format_data() {
     row("negative small", ".", -0.001, "-0.001");
     row("binary noise dropped", ".", 0.1 + 0.2, "0.3");
     row("huge", ".", 1.5e20, "1.5E20");
-    row("tiny with digits", ".", -2.5e-7, "-2.5E-7");
+    row("tiny with digits", ".", -2.5e-7, "-0.00000025");
 }
 
 void TstHelpers::format() {
@@ -741,8 +757,9 @@ void TstHelpers::formatReadsBack_data() {
 }
 
 // Number text is what the writer puts into files and the loader reads back:
-// every text the formatter gives must read as a number whose text is the same
-// again, and that number must be the value rounded to 15 significant digits.
+// every text the formatter gives for a value the program reads must read as a
+// number whose text is the same again, and that number must be the value
+// rounded to 15 significant digits.
 void TstHelpers::formatReadsBack() {
     QFETCH(QString, separator);
     numtext::setDecimalSeparator(sepOf(separator));
@@ -767,6 +784,10 @@ void TstHelpers::formatReadsBack() {
             } while (!std::isfinite(value));
         }
         const QString text = numtext::format(value);
+        // A value no field holds keeps its exponent, and is no number to
+        // read; every other one is written in plain digits.
+        QCOMPARE(text.contains(u'E'), !numtext::isWritable(value));
+        if (!numtext::isWritable(value)) continue;
         const auto back = numtext::parseDecimal(QStringView(text));
         QVERIFY2(back.has_value(), qPrintable(text));
         QCOMPARE(numtext::format(*back), text);

@@ -457,7 +457,7 @@ private slots:
         l->table().setText(field("ape_pat"), u"A;B");
         l->table().post();
         const QString out = tmp_.filePath(QStringLiteral("con-punto-y-coma.txt"));
-        d().expectSave(out);
+        // Told before a file is named: the check before writing finds it.
         d().expectError(QStringLiteral("Línea 1, campo [3] Apellido Paterno:"));
         const ModalAction modal = whenModal([](QWidget* w) {
             qobject_cast<TFrmSelFormato*>(w)->setItemIndex(1); // by separator

@@ -24,6 +24,7 @@
 
 using namespace solvanta;
 using namespace testutil;
+using namespace Qt::StringLiterals;
 
 class TestRevisar : public QObject {
     Q_OBJECT
@@ -481,25 +482,138 @@ private slots:
         showGrid(*l);
         l->table().moveTo(4);
         l->table().edit();
-        l->table().setText(field("sexo"), u"");
+        l->table().setText(field("impo_afp"), u"123456789");
         l->table().post();
         const QString out = tmp_.filePath(QStringLiteral("roto.txt"));
-        d().expectAsk(QStringLiteral("1 línea tiene valores que romperían el archivo por posición"),
+        d().expectAsk(QStringLiteral("1 valor no llegaría al archivo por posición tal como está"),
                       ui::Button::Cancel);
         ModalAction modal = whenModal(
             [](QWidget* w) { w->findChild<QPushButton*>(QStringLiteral("BitBtn1"))->click(); });
         l->createFile();
         QVERIFY2(d().done(), qPrintable(d().problems()));
         QCOMPARE(d().last().defaultButton, ui::Button::Cancel);
-        QVERIFY(d().last().text.contains(QStringLiteral("línea 5, [6] Sexo")));
+        QVERIFY(d().last().text.contains(QStringLiteral(
+            "línea 5, [27] Impo. afp: no cabe en sus 8 columnas del archivo por posición")));
         QVERIFY(!QFile::exists(out));
-        d().expectAsk(QStringLiteral("romperían"), ui::Button::Ok);
+        d().expectAsk(QStringLiteral("no llegaría"), ui::Button::Ok);
         d().expectSave(out);
         modal = whenModal(
             [](QWidget* w) { w->findChild<QPushButton*>(QStringLiteral("BitBtn1"))->click(); });
         l->createFile();
         QVERIFY2(d().done(), qPrintable(d().problems()));
-        QVERIFY(QFile::exists(out));
+        // Written in its own columns: cut, and nothing after it moved.
+        const QList<QByteArray> written = readAll(out).split('\n');
+        QCOMPARE(written[4].size(), kPositionLineLength + 1);
+        const FieldDef& amount = def(Field::ImpoAfp);
+        QCOMPARE(written[4].mid(amount.start - 1, amount.width), QByteArray("12345678"));
+    }
+
+    // A generated file of five lines in the form, with line `line` changed
+    // by `change` (its bytes without the line end).
+    QString fileWith(FileForm form, int line, const std::function<void(QByteArray&)>& change) {
+        numtext::setDecimalSeparator(',');
+        RxMem t;
+        generateDeclaration(t, 5, 3);
+        const QString in = tmp_.filePath(form == FileForm::Position ? u"entrada.txt"_s
+                                                                    : u"entrada.csv"_s);
+        writeDeclaration(in, form, t);
+        QList<QByteArray> lines = readAll(in).split('\n');
+        lines[line - 1].chop(1); // CR
+        change(lines[line - 1]);
+        lines[line - 1] += '\r';
+        writeAll(in, lines.join('\n'));
+        return in;
+    }
+
+    // "Crear Archivo" in the form, with the question before writing answered
+    // `answer` (none expected when `asked` is empty); the bytes written.
+    QByteArray createFile(TFrmSolvanta& l, FileForm form, const QString& asked,
+                          ui::Button answer = ui::Button::Cancel) {
+        const QString out = tmp_.filePath(u"creado.txt"_s);
+        QFile::remove(out);
+        if (!asked.isEmpty()) d().expectAsk(asked, answer);
+        if (asked.isEmpty() || answer == ui::Button::Ok) d().expectSave(out);
+        const ModalAction modal = whenModal([form](QWidget* w) {
+            qobject_cast<TFrmSelFormato*>(w)->setItemIndex(form == FileForm::Position ? 0 : 1);
+            w->findChild<QPushButton*>(QStringLiteral("BitBtn1"))->click();
+        });
+        l.createFile();
+        if (!d().done()) qWarning("%s", qPrintable(d().problems()));
+        return readAll(out);
+    }
+
+    // A rate written with "." in a separator file is read as such (it was
+    // reported as no number and written as 0 without asking again); a value
+    // that really did not read is asked about before any write, in either
+    // form, and never written silently as the 0 it was taken as.
+    void valuesTakenAsZeroAreAskedAbout() {
+        const QString rates = fileWith(FileForm::Separator, 2, [](QByteArray& l) {
+            QList<QByteArray> p = l.split(';');
+            p[field("cot_pactada")] = "3.125";
+            p[field("tasa_ex_caja")] = "18.84";
+            l = p.join(';');
+        });
+        {
+            Document document;
+            TFrmSolvanta l(document);
+            d().expectInform(u"2 valores con decimales tienen «.» como separador decimal"_s);
+            l.load(rates, FileForm::Separator);
+            QVERIFY2(d().done(), qPrintable(d().problems()));
+            showGrid(l);
+            const QList<QByteArray> pieces =
+                createFile(l, FileForm::Separator, QString()).split('\n')[1].split(';');
+            QCOMPARE(pieces[field("cot_pactada")], QByteArray("3,125"));
+            QCOMPARE(pieces[field("tasa_ex_caja")], QByteArray("18,84"));
+            QVERIFY2(d().done(), qPrintable(d().problems()));
+        }
+        const QString letters = fileWith(FileForm::Separator, 2, [](QByteArray& l) {
+            QList<QByteArray> p = l.split(';');
+            p[field("impo_afp")] = "12a";
+            l = p.join(';');
+        });
+        Document document;
+        TFrmSolvanta l(document);
+        d().expectInform(u"• 1 valor no se leyó tal como estaba en el archivo"_s);
+        l.load(letters, FileForm::Separator);
+        d().done();
+        showGrid(l);
+        for (const FileForm form : {FileForm::Separator, FileForm::Position}) {
+            QCOMPARE(createFile(l, form,
+                                u"línea 2, [27] Impo. afp: «12a» no es un monto; se leyó como 0."_s),
+                     QByteArray());
+            QVERIFY2(d().done(), qPrintable(d().problems()));
+        }
+    }
+
+    // A position line of another length than 861 that ends where a field
+    // does is shown in the listing with its length, and asked about before
+    // a write (it loaded without a word, and was written as if whole).
+    void shortLineShownAndAskedAbout() {
+        const QString in =
+            fileWith(FileForm::Position, 3, [](QByteArray& l) { l.truncate(841); });
+        Document document;
+        TFrmSolvanta l(document);
+        d().expectInform(u"• 1 valor no se leyó tal como estaba en el archivo"_s);
+        l.load(in, FileForm::Position);
+        d().done();
+        showGrid(l);
+        ProblemsModel* p = l.problems();
+        bool shown = false;
+        for (int r = 0; r < p->rowCount(); ++r)
+            shown |= p->index(r, 0).data().toInt() == 3 &&
+                     p->index(r, 2).data().toString().startsWith(
+                         u"La línea tiene 841 caracteres y no 861: los campos desde [105] "
+                         u"Centro costo no estaban en la línea y quedaron en blanco."_s);
+        QVERIFY(shown);
+        createFile(l, FileForm::Position,
+                   u"línea 3, [105] Centro costo: La línea tiene 841 caracteres y no 861"_s);
+        QVERIFY2(d().done(), qPrintable(d().problems()));
+        // Told, and written whole: the missing field blank in its columns.
+        const QByteArray written =
+            createFile(l, FileForm::Position, u"no llegaría"_s, ui::Button::Ok);
+        QVERIFY2(d().done(), qPrintable(d().problems()));
+        QCOMPARE(written.split('\n')[2].size(), kPositionLineLength + 1);
+        QVERIFY(written.split('\n')[2].endsWith(QByteArray(20, ' ') + '\r'));
     }
 
     // A decimal in a whole-peso amount, loaded from a separator file: the

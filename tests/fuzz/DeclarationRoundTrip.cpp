@@ -76,6 +76,29 @@ std::string_view cutToSize(std::string_view text, const FieldDef& def) {
     return text.substr(0, std::size_t(def.size));
 }
 
+// Whether the field's piece is the line's own, not the last one again for a
+// field the line lacks.
+bool ownPiece(std::string_view line, int field) {
+    return std::count(line.begin(), line.end(), ';') >= field;
+}
+
+// What a text field holds of a piece longer than its size: the same value
+// without blanks around it, or without zeros before its digits, where that
+// fits; otherwise the start of the piece.
+std::string_view fittedPiece(std::string_view piece, const FieldDef& def) {
+    const std::size_t size = std::size_t(def.size);
+    std::string_view t = piece;
+    while (!t.empty() && t.front() == ' ')
+        t.remove_prefix(1);
+    while (!t.empty() && t.back() == ' ')
+        t.remove_suffix(1);
+    if (t.empty()) return cutToSize(piece, def);
+    if (t.find_first_not_of("0123456789") == npos)
+        while (t.size() > size && t.front() == '0')
+            t.remove_prefix(1);
+    return t.size() <= size ? t : cutToSize(piece, def);
+}
+
 std::string fieldText(const RecordView& r, int field, char separator) {
     char buf[numtext::kMaxNumberText];
     return std::string(r.textForm(field, separator, buf));
@@ -118,10 +141,8 @@ void checkFreeTexts(const RxMem& table, const std::vector<std::string>& lines, F
             if (form == FileForm::Position) {
                 if (def.loadRule == LoadRule::Text) expected = cutToSize(columns(line, def), def);
             } else if (def.sepRule == SepRule::Text) {
-                expected = cutToSize(piece(line, f), def);
-            } else if (def.sepRule == SepRule::TextOrZero) {
                 const std::string_view p = piece(line, f);
-                expected = p.empty() ? std::string_view("0") : cutToSize(p, def);
+                expected = ownPiece(line, f) ? fittedPiece(p, def) : cutToSize(p, def);
             }
             if (expected)
                 FUZZ_CHECK(r.textBytes(f) == *expected, where(row, f, *expected, r.textBytes(f)));
@@ -131,8 +152,8 @@ void checkFreeTexts(const RxMem& table, const std::vector<std::string>& lines, F
 
 // Written by separator, refused exactly when a text holds ";" (the only
 // text a loaded table can have that the form cannot hold); read again, every
-// field is what the form wrote: trimmed where the form trims, "0" for an
-// emptied field that reads an empty piece as "0".
+// field is what the form wrote: trimmed where the form trims, and an empty
+// field empty.
 void separatorRoundTrip(RxMem& t1, char sep) {
     const QString out = scratchFile("salida.csv");
     QFile::remove(out);
@@ -160,9 +181,7 @@ void separatorRoundTrip(RxMem& t1, char sep) {
         const RecordView r1 = t1.recordAt(row), r2 = t2.recordAt(row);
         for (int f = 0; f < kFieldCount; ++f) {
             const std::string was = fieldText(r1, f, sep);
-            std::string_view expected = separatorFormText(f, was);
-            if (kFields[std::size_t(f)].sepRule == SepRule::TextOrZero && expected.empty())
-                expected = "0";
+            const std::string_view expected = separatorFormText(f, was);
             const std::string is = fieldText(r2, f, sep);
             FUZZ_CHECK(is == expected, where(row, f, was, is));
         }
@@ -188,10 +207,11 @@ std::vector<std::string_view> writtenLines(std::string_view bytes) {
     return lines;
 }
 
-// Writes the table by position into `out`; checks that every line is as long
-// as positionLength() says (the line checks warn from that figure) and
-// returns whether every field fills exactly its columns, so that nothing
-// moved.
+// Writes the table by position into `out`; checks that every line has
+// exactly the form's 861 characters, whatever its values (no field ever
+// moves: a value of other columns than its field's is filled or cut), and
+// returns whether every field's value took exactly its columns as it is
+// (positionLength(), which the line checks warn from).
 bool writePosition(RxMem& table, const QString& out, char sep, QByteArray& written) {
     QFile::remove(out);
     try {
@@ -207,18 +227,15 @@ bool writePosition(RxMem& table, const QString& out, char sep, QByteArray& writt
                QStringLiteral("%1 lines for %2").arg(lines.size()).arg(table.recordCount()));
     bool fits = true;
     for (int row = 0; row < table.recordCount(); ++row) {
-        std::size_t length = 0;
         for (int f = 0; f < kFieldCount; ++f) {
             const FieldDef& def = kFields[std::size_t(f)];
             const std::size_t n = positionLength(def, fieldText(table.recordAt(row), f, sep));
             fits = fits && n == std::size_t(def.width);
-            length += n;
         }
-        FUZZ_CHECK(lines[std::size_t(row)].size() == length,
-                   QStringLiteral("line %1 has %2 characters, positionLength says %3")
+        FUZZ_CHECK(lines[std::size_t(row)].size() == std::size_t(kPositionLineLength),
+                   QStringLiteral("line %1 has %2 characters")
                        .arg(row + 1)
-                       .arg(lines[std::size_t(row)].size())
-                       .arg(length));
+                       .arg(lines[std::size_t(row)].size()));
     }
     return fits;
 }
@@ -305,11 +322,27 @@ void positionRoundTrip(RxMem& t1, char sep) {
 // Whether the loader reads the field's text as it stands (blanks are no
 // value, and a text field takes any text); otherwise it puts something else
 // in its place, which it must report.
-bool readsAsItStands(const FieldDef& def, std::string_view text, FileForm form, char sep) {
+bool readsAsItStands(const FieldDef& def, std::string_view text, FileForm form, char sep,
+                     bool own) {
     if (text.find_first_not_of(' ') == npos) return true;
+    const auto rate = [&] {
+        std::string t(text);
+        std::replace_if(t.begin(), t.end(), [](char c) { return c == '.' || c == ','; }, sep);
+        return numtext::parseDecimal(t, sep).has_value();
+    };
     if (form == FileForm::Separator) {
-        if (def.sepRule != SepRule::Number && def.sepRule != SepRule::Rut) return true;
-        return numtext::parseDecimal(text, sep).has_value();
+        switch (def.sepRule) {
+        case SepRule::Text:
+            return !own || text.size() <= std::size_t(def.size);
+        case SepRule::Number:
+        case SepRule::Rut:
+            return numtext::parseDecimal(text, sep).has_value();
+        case SepRule::Rate:
+            return rate();
+        case SepRule::Integer:
+            return true;
+        }
+        return true;
     }
     switch (def.loadRule) {
     case LoadRule::Text:
@@ -319,11 +352,8 @@ bool readsAsItStands(const FieldDef& def, std::string_view text, FileForm form, 
     case LoadRule::Whole00:
     case LoadRule::Whole2:
         return numtext::parseWhole(text).has_value();
-    case LoadRule::Rate: {
-        std::string t(text);
-        std::replace_if(t.begin(), t.end(), [](char c) { return c == '.' || c == ','; }, sep);
-        return numtext::parseDecimal(t, sep).has_value();
-    }
+    case LoadRule::Rate:
+        return rate();
     case LoadRule::Decimal:
     case LoadRule::Rut:
         return numtext::parseDecimal(text, sep).has_value();
@@ -353,7 +383,9 @@ void checkAccounting(const RxMem& table, const LoadReport& report,
     std::vector<std::vector<const LoadNote*>> byLine(lines.size());
     for (const LoadNote& n : report.notes)
         if (n.line > 0) {
-            FUZZ_CHECK(n.line <= qint64(lines.size()) && n.field >= 0 && n.field < kFieldCount,
+            // A note of the whole line names the cell it stands on.
+            const int cell = n.field >= 0 ? n.field : n.cell;
+            FUZZ_CHECK(n.line <= qint64(lines.size()) && cell >= 0 && cell < kFieldCount,
                        QStringLiteral("a note outside the file: line %1, field %2")
                            .arg(n.line)
                            .arg(n.field));
@@ -371,10 +403,11 @@ void checkAccounting(const RxMem& table, const LoadReport& report,
         FUZZ_CHECK(cellNotes.size() <= byLine[row].size(),
                    QStringLiteral("line %1 has cell notes the report lacks").arg(row + 1));
         if (form == FileForm::Position) {
-            if (line.size() > std::size_t(kPositionLineLength) &&
-                line.substr(std::size_t(kPositionLineLength)).find_first_not_of(' ') != npos)
-                FUZZ_CHECK(noted(kFieldCount - 1),
-                           QStringLiteral("line %1: its end was left out silently").arg(row + 1));
+            // Every line of another length is told, of the whole line.
+            if (line.size() != std::size_t(kPositionLineLength))
+                FUZZ_CHECK(noted(-1), QStringLiteral("line %1 has %2 characters, silently")
+                                          .arg(row + 1)
+                                          .arg(line.size()));
         } else {
             const auto semicolons = std::count(line.begin(), line.end(), ';');
             std::size_t after = 0;
@@ -390,7 +423,8 @@ void checkAccounting(const RxMem& table, const LoadReport& report,
             const FieldDef& def = kFields[std::size_t(f)];
             const std::string_view text =
                 form == FileForm::Position ? columns(line, def) : piece(line, f);
-            if (!readsAsItStands(def, text, form, sep))
+            if (!readsAsItStands(def, text, form, sep,
+                                 form == FileForm::Position || ownPiece(line, f)))
                 FUZZ_CHECK(noted(f), QStringLiteral("line %1, field %2: «%3» replaced silently")
                                          .arg(row + 1)
                                          .arg(QString::fromUtf8(def.name), shown(text)));

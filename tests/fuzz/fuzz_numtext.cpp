@@ -8,8 +8,9 @@
 //   std::from_chars, and every text from_chars reads whole, parseWhole
 //   reads too.
 // - A number's text fits kMaxNumberText, has at most 15 significant digits,
-//   and reads back as a number with the same text, within the rounding to
-//   15 digits: what the table shows is what a file written from it holds.
+//   and has no exponent exactly when the number is one the program reads;
+//   then it reads back as a number with the same text, within the rounding
+//   to 15 digits: what the table shows is what a file written from it holds.
 // - The QString overloads agree with the byte ones.
 
 #include "FuzzSupport.h"
@@ -54,6 +55,11 @@ void checkFormat(double v, char sep) {
         if (!leading) ++digits;
     }
     FUZZ_CHECK(digits <= 15, QStringLiteral("%1 written as %2").arg(number(v), fuzz::shown(text)));
+    // What a field can hold is written in plain digits; only a value beyond
+    // (a sum) has an exponent, and no field reads it back.
+    FUZZ_CHECK(numtext::isWritable(v) == (exponent == npos),
+               QStringLiteral("%1 written as %2").arg(number(v), fuzz::shown(text)));
+    if (!numtext::isWritable(v)) return;
 
     const auto back = numtext::parseDecimal(text, sep);
     FUZZ_CHECK(back.has_value(),

@@ -1,5 +1,6 @@
 #include "DeclarationFile.h"
 #include "OutputTarget.h"
+#include "LineChecks.h"
 
 #include "engine/model/RxMem.h"
 #include "engine/util/CodePage.h"
@@ -325,23 +326,38 @@ private:
 struct Unread {
     enum What : unsigned char {
         Value,   // a text that did not read; the field got its fallback
-        Long,    // a position line of `count` characters: the text after its last column
+        Long,    // a position line of `count` characters: `text` after its last column
+        Short,   // a position line of `count` characters: it ends in `field`
         Extra,   // a separator line of `count` pieces: the text after the last field
         Missing, // a separator line of `count` pieces: fields from `field` on got the last
-        Cut,     // a position line of `count` characters ends inside the field
+        Cut,     // a separator piece longer than its field: it kept the start
+        Fitted,  // a separator piece longer than its field, kept as `kept` without
+                 // the blanks or leading zeros that did not fit
+        Point,   // a decimal read with the other point: written with the locale's
     };
+    Unread(int field_, std::string text_, What what_ = Value, std::size_t count_ = 0,
+           bool quoted_ = false, std::string kept_ = {})
+        : field(field_), text(std::move(text_)), what(what_), count(count_), quoted(quoted_),
+          kept(std::move(kept_)) {}
+
     int field;
     std::string text; // the file's own text
     What what = Value;
     std::size_t count = 0;
     bool quoted = false; // the line has a '"'
+    std::string kept;    // Fitted: what the field holds
 };
 using UnreadList = std::vector<Unread>;
 
+bool blank(std::string_view t) {
+    return t.find_first_not_of(' ') == std::string_view::npos;
+}
+
 // Fills one line's fields into a record of zero bytes, keeping the field
-// whose text could not be stored when the load must stop. Each field that
-// held something it could not read (blanks are no value, not a loss) and so
-// got its fallback is listed in `unread`.
+// whose text could not be stored when the load must stop. Blank columns or
+// pieces are no value and leave the field empty. Each field that held
+// something it could not read (and so got its fallback) is listed in
+// `unread`.
 class LineFiller {
 public:
     explicit LineFiller(char separator) : sep_(separator), fields_(plan().fields) {}
@@ -350,7 +366,6 @@ public:
     bool position(std::string_view line, std::byte* r, std::string_view& bad,
                   UnreadList& unread) const {
         unread.clear();
-        char rate[256];
         for (const FieldPlan& p : fields_) {
             std::string_view t;
             if (p.from < line.size())
@@ -367,19 +382,9 @@ public:
                 else
                     fallback(r, p, p.load == LoadRule::Whole0 ? "0" : "00", t, unread);
                 break;
-            case LoadRule::Rate: {
-                // Either "." or "," is taken for the decimal separator. (No
-                // field is as wide as the buffer.)
-                const std::string_view asIs = t;
-                t = t.substr(0, sizeof rate);
-                for (std::size_t i = 0; i < t.size(); ++i)
-                    rate[i] = t[i] == '.' || t[i] == ',' ? sep_ : t[i];
-                if (const auto v = decimal({rate, t.size()}))
-                    storeDecimal(r, p, *v);
-                else
-                    fallback(r, p, "0", asIs, unread);
+            case LoadRule::Rate:
+                rate(r, p, t, unread);
                 break;
-            }
             case LoadRule::Decimal:
                 if (const auto v = decimal(t))
                     storeDecimal(r, p, *v);
@@ -393,6 +398,10 @@ public:
                     fallback(r, p, "0", t, unread);
                 break;
             case LoadRule::Integer:
+                // Blank is no value, as anywhere; a line that does not reach
+                // the field is no declaration line.
+                if (!t.empty() && blank(t)) [[unlikely]]
+                    break;
                 if (!integer(r, p, t, bad)) return false;
                 break;
             }
@@ -409,6 +418,7 @@ public:
         const std::size_t size = line.size();
         std::size_t scan = 0; // just past the last ";" found; stays put after the last one
         std::size_t found = 0; // ";" found
+        bool again = false;    // past the line's last piece, which every field gets again
         for (const FieldPlan& p : fields_) {
             const std::size_t start = scan;
             std::size_t end = size;
@@ -422,24 +432,33 @@ public:
             const std::string_view piece(data + start, end - start);
             switch (p.sep) {
             case SepRule::Text:
-                slot::putText(r, p.slot, p.size, piece);
-                break;
-            case SepRule::TextOrZero:
-                slot::putText(r, p.slot, p.size, piece.empty() ? std::string_view("0") : piece);
+                // (A piece repeated in the fields the line lacks is told
+                // with them.)
+                if (piece.size() <= p.size || again) [[likely]]
+                    slot::putText(r, p.slot, p.size, piece);
+                else
+                    overlong(r, p, piece, unread);
                 break;
             case SepRule::Number:
             case SepRule::Rut: {
                 double v = 0;
-                const bool read = decimal(piece, v);
-                slot::putNumber(r, p.slot, v);
-                if (!read) [[unlikely]]
-                    noteUnread(p, piece, unread);
+                if (decimal(piece, v)) [[likely]]
+                    slot::putNumber(r, p.slot, v);
+                else
+                    fallback(r, p, "0", piece, unread);
                 break;
             }
+            case SepRule::Rate:
+                rate(r, p, piece, unread);
+                break;
             case SepRule::Integer:
+                // (A line without the field's piece is no declaration line.)
+                if (!again && blank(piece)) [[unlikely]]
+                    break;
                 if (!integer(r, p, piece, bad)) return false;
                 break;
             }
+            again = end == size;
         }
         // 105 pieces, and perhaps a ";" after the last one.
         if (found != std::size_t(kFieldCount - 1) && (found != std::size_t(kFieldCount) || scan != size))
@@ -449,22 +468,20 @@ public:
     }
 
 private:
-    // A position line longer than the form, or ending inside a number.
+    // A position line longer or shorter than the form: always told, with
+    // its length.
     [[gnu::cold, gnu::noinline]] void noteShape(std::string_view line, UnreadList& unread) const {
         if (line.size() > std::size_t(kPositionLineLength)) {
             const std::string_view extra = line.substr(std::size_t(kPositionLineLength));
-            if (extra.find_first_not_of(' ') != std::string_view::npos)
-                unread.push_back({kFieldCount - 1, std::string(extra.substr(0, 100)),
-                                  Unread::Long, line.size()});
+            unread.push_back({-1, std::string(extra.substr(0, 100)), Unread::Long, line.size()});
             return;
         }
         for (const FieldPlan& p : fields_)
-            if (p.from < line.size() && line.size() < std::size_t(p.from) + p.width) {
-                const std::string_view part = line.substr(p.from);
-                if (p.load != LoadRule::Text &&
-                    part.find_first_not_of(' ') != std::string_view::npos)
-                    unread.push_back({int(&p - fields_.data()), std::string(part), Unread::Cut,
-                                      line.size()});
+            if (line.size() < std::size_t(p.from) + p.width) {
+                const std::string_view part =
+                    p.from < line.size() ? line.substr(p.from) : std::string_view();
+                unread.push_back(
+                    {int(&p - fields_.data()), std::string(part), Unread::Short, line.size()});
                 return;
             }
     }
@@ -475,7 +492,7 @@ private:
         const bool quoted = line.find('"') != std::string_view::npos;
         if (found >= std::size_t(kFieldCount)) {
             const std::string_view extra = line.substr(scan);
-            if (extra.find_first_not_of(' ') == std::string_view::npos) return;
+            if (blank(extra)) return;
             std::size_t pieces = kFieldCount + 1;
             for (const char c : extra)
                 pieces += c == ';';
@@ -486,6 +503,51 @@ private:
         // Fields from found + 1 on got the last piece again.
         unread.push_back({int(found) + 1, std::string(line.substr(scan, 100)), Unread::Missing,
                           found + 1, quoted});
+    }
+
+    // A piece longer than its text field. Blanks around it, and zeros before
+    // the digits of a number, go where that makes it fit: the same value. Any
+    // other text keeps its start, and is told.
+    [[gnu::cold, gnu::noinline]] void overlong(std::byte* r, const FieldPlan& p,
+                                               std::string_view piece, UnreadList& unread) const {
+        std::string_view kept = trimBlanks(piece);
+        if (kept.empty()) { // blanks: no value
+            slot::putText(r, p.slot, p.size, piece);
+            return;
+        }
+        if (kept.size() > p.size && kept.find_first_not_of("0123456789") == std::string_view::npos)
+            kept.remove_prefix(std::min(kept.size() - p.size, kept.find_first_not_of('0')));
+        if (kept.size() <= p.size) {
+            slot::putText(r, p.slot, p.size, kept);
+            unread.push_back({int(&p - fields_.data()), std::string(piece.substr(0, 100)),
+                              Unread::Fitted, 0, false, std::string(kept)});
+            return;
+        }
+        slot::putText(r, p.slot, p.size, piece);
+        unread.push_back({int(&p - fields_.data()), std::string(piece.substr(0, 100)), Unread::Cut,
+                          piece.size()});
+    }
+
+    // A rate or percentage: "." and "," are both its decimal point, as the
+    // files have no thousands separator. One written with the point the
+    // locale does not use is counted: it goes back with the locale's.
+    void rate(std::byte* r, const FieldPlan& p, std::string_view t, UnreadList& unread) const {
+        char buf[256];
+        const std::string_view asIs = t;
+        if (t.size() > sizeof buf) t = t.substr(0, sizeof buf);
+        bool other = false;
+        for (std::size_t i = 0; i < t.size(); ++i) {
+            const bool point = t[i] == '.' || t[i] == ',';
+            other |= point && t[i] != sep_;
+            buf[i] = point ? sep_ : t[i];
+        }
+        if (const auto v = decimal({buf, t.size()})) {
+            storeDecimal(r, p, *v);
+            if (other) [[unlikely]]
+                unread.push_back({int(&p - fields_.data()), std::string(asIs), Unread::Point});
+        } else {
+            fallback(r, p, "0", asIs, unread);
+        }
     }
 
     // Plain digits (the zero-filled numbers of the position form, most
@@ -556,23 +618,18 @@ private:
         slot::putText(r, p.slot, p.size, {buf, std::size_t(numtext::format(v, sep_, buf))});
     }
 
-    // Stores the fallback; the text that did not read is listed unless it
-    // was empty or blank. (Off the loops' usual path: every value of a
-    // correct file reads.)
+    // A text that did not read: blanks (or nothing) are no value, and the
+    // field stays empty; anything else gets the fallback and is listed. (Off
+    // the loops' usual path: every value of a correct file reads.)
     [[gnu::cold, gnu::noinline]] void fallback(std::byte* r, const FieldPlan& p,
                                                std::string_view value, std::string_view unreadText,
                                                UnreadList& unread) const {
+        if (blank(unreadText)) return;
         if (p.kind == Kind::Number)
             slot::putNumber(r, p.slot, 0);
         else
             slot::putText(r, p.slot, p.size, value);
-        noteUnread(p, unreadText, unread);
-    }
-
-    [[gnu::cold, gnu::noinline]] void noteUnread(const FieldPlan& p, std::string_view text,
-                                                 UnreadList& unread) const {
-        if (text.find_first_not_of(' ') != std::string_view::npos)
-            unread.push_back({int(&p - fields_.data()), std::string(text)});
+        unread.push_back({int(&p - fields_.data()), std::string(unreadText)});
     }
 
     static bool integer(std::byte* r, const FieldPlan& p, std::string_view t,
@@ -634,18 +691,48 @@ LoadNote noteOf(const Unread& u, qint64 lineNo, const RecordView& record) {
                              : f.value == Value::Rut  ? QStringLiteral("un RUT")
                                                       : QStringLiteral("un número");
         n.kind = LoadNote::Replaced;
-        n.text = QStringLiteral("«%1» no es %2; se leyó como %3.")
-                     .arg(fileText(u.text), what, record.text(u.field));
+        n.text = numtext::tooManyDigits(cp1252::decode(u.text))
+                     ? QStringLiteral("«%1» tiene más de 15 cifras: no cabe en ningún campo; se "
+                                      "leyó como %2.")
+                           .arg(fileText(u.text), record.text(u.field))
+                     : QStringLiteral("«%1» no es %2; se leyó como %3.")
+                           .arg(fileText(u.text), what, record.text(u.field));
         break;
     }
     case Unread::Long:
         n.kind = LoadNote::Dropped;
-        n.text = QStringLiteral("la línea tiene %1 caracteres y no %2: lo que sigue a la columna "
-                                "%2 no se leyó («%3»).")
-                     .arg(u.count)
-                     .arg(kPositionLineLength)
-                     .arg(fileText(u.text));
+        n.cell = kFieldCount - 1;
+        n.text = blank(u.text)
+                     ? QStringLiteral("tiene %1 caracteres y no %2: los blancos que siguen a la "
+                                      "columna %2 no se leyeron.")
+                           .arg(u.count)
+                           .arg(kPositionLineLength)
+                     : QStringLiteral("tiene %1 caracteres y no %2: lo que sigue a la columna %2 "
+                                      "no se leyó («%3»).")
+                           .arg(u.count)
+                           .arg(kPositionLineLength)
+                           .arg(fileText(u.text));
         break;
+    case Unread::Short: {
+        n.kind = LoadNote::FilledIn;
+        n.field = -1;
+        n.cell = u.field;
+        const FieldDef& f = kFields[std::size_t(u.field)];
+        // Where the line ends: at the start of a field, or inside one,
+        // which kept what the line had of it.
+        n.text = u.count == std::size_t(f.start - 1)
+                     ? QStringLiteral("tiene %1 caracteres y no %2: los campos desde %3 no estaban "
+                                      "en la línea y quedaron en blanco.")
+                           .arg(u.count)
+                           .arg(kPositionLineLength)
+                           .arg(fieldTitle(u.field))
+                     : QStringLiteral("tiene %1 caracteres y no %2, y termina dentro del campo %3: "
+                                      "se leyó «%4» y los campos siguientes quedaron en blanco.")
+                           .arg(u.count)
+                           .arg(kPositionLineLength)
+                           .arg(fieldTitle(u.field), fileText(u.text));
+        break;
+    }
     case Unread::Extra:
         n.kind = LoadNote::Dropped;
         n.text = QStringLiteral("la línea tiene %1 campos y no %2: lo que sigue al campo %2 no "
@@ -671,14 +758,26 @@ LoadNote noteOf(const Unread& u, qint64 lineNo, const RecordView& record) {
                            .arg(fileText(u.text), quotes);
         break;
     case Unread::Cut:
-        n.kind = LoadNote::FilledIn;
-        n.text = QStringLiteral("la línea tiene %1 caracteres y no %2, y termina dentro de este "
-                                "campo: se leyó «%3» y los campos siguientes quedaron vacíos.")
+        n.kind = LoadNote::Replaced;
+        n.text = QStringLiteral("«%1» tiene %2 caracteres y el campo admite %3; se leyó «%4».")
+                     .arg(fileText(u.text))
                      .arg(u.count)
-                     .arg(kPositionLineLength)
-                     .arg(fileText(u.text));
+                     .arg(kFields[std::size_t(u.field)].size)
+                     .arg(record.text(u.field));
+        break;
+    case Unread::Fitted:
+        n.kind = LoadNote::Notice;
+        n.text = QStringLiteral("«%1» no cabe en los %2 caracteres del campo; se leyó «%3», el "
+                                "mismo valor.")
+                     .arg(fileText(u.text))
+                     .arg(kFields[std::size_t(u.field)].size)
+                     .arg(fileText(u.kept));
+        break;
+    case Unread::Point:
+        Q_ASSERT(false); // counted for the file, not noted on the line
         break;
     }
+    if (n.field < 0) n.cellText = QStringLiteral("La línea ") + n.text;
     return n;
 }
 
@@ -779,7 +878,8 @@ void readLines(QFile& file, const QString& path, FileForm form, char separator,
     UnreadList unread;
     std::vector<LoadNote> notes;
     qint64 lineNo = 0;
-    qint64 emptyRun = 0; // empty lines not yet loaded
+    qint64 emptyRun = 0;    // empty lines not yet loaded
+    qint64 otherPoints = 0; // decimals written with the point the locale does not use
     const auto fill = [&](std::string_view text) {
         ++lineNo;
         std::byte* r = sink.next();
@@ -789,8 +889,12 @@ void readLines(QFile& file, const QString& path, FileForm form, char separator,
         notes.clear();
         if (!unread.empty() || !reader.replacements().empty()) [[unlikely]] {
             const RecordView record(r);
-            for (const Unread& u : unread)
-                notes.push_back(noteOf(u, lineNo, record));
+            for (const Unread& u : unread) {
+                if (u.what == Unread::Point)
+                    ++otherPoints;
+                else
+                    notes.push_back(noteOf(u, lineNo, record));
+            }
             for (const Replacement& c : reader.replacements())
                 notes.push_back(noteOf(c, lineNo, form, text));
             std::stable_sort(notes.begin(), notes.end(), [](const LoadNote& a, const LoadNote& b) {
@@ -827,6 +931,21 @@ void readLines(QFile& file, const QString& path, FileForm form, char separator,
                                    "en CR LF.")
                         .arg(lineNo)});
     if (auto z = reader.afterEndOfFile()) report.add(std::move(*z));
+    if (otherPoints > 0) {
+        const QString used = QString(QLatin1Char(separator == ',' ? '.' : ','));
+        const QString locale = QString(QLatin1Char(separator));
+        report.add({0, -1, LoadNote::Notice,
+                    otherPoints == 1
+                        ? QStringLiteral("1 valor con decimales tiene «%1» como separador "
+                                         "decimal; se escribe con «%2», el de la configuración "
+                                         "regional.")
+                              .arg(used, locale)
+                        : QStringLiteral("%1 valores con decimales tienen «%2» como separador "
+                                         "decimal; se escriben con «%3», el de la configuración "
+                                         "regional.")
+                              .arg(otherPoints)
+                              .arg(used, locale)});
+    }
     sink.finish();
 }
 
@@ -843,9 +962,15 @@ public:
     void done(qint64 lineNo, qint64 consumed, const std::vector<LoadNote>& notes) {
         table_.post();
         // What the line held and the table now shows in its place stays in
-        // view with the line: the file's own text is gone from it.
-        for (const LoadNote& n : notes)
-            table_.noteCell(table_.bookmark(), n.field, n.text);
+        // view with the line: the file's own text is gone from it. A note
+        // about the whole line stands on the cell of the field it ends in.
+        for (const LoadNote& n : notes) {
+            if (n.kind == LoadNote::Notice) continue; // nothing lost: nothing to correct
+            if (n.field >= 0)
+                table_.noteCell(table_.bookmark(), n.field, n.text);
+            else if (n.cell >= 0)
+                table_.noteCell(table_.bookmark(), n.cell, n.cellText);
+        }
         if (progress_ && lineNo % kProgressEvery == 0 && !progress_->update(consumed, total_))
             throw Cancelled();
     }
@@ -861,10 +986,14 @@ private:
 
 // ---- writing -------------------------------------------------------------
 
+// (No path: a check of what a write would do, before its file is named.)
 [[noreturn]] void refuse(const QString& path, qint64 line, int field, const QString& why) {
-    throw IoError(QStringLiteral("No se creó el archivo «%1».\n\nLínea %2, campo %3: %4 "
-                                 "Corrija ese valor y vuelva a crear el archivo.")
-                      .arg(shownPath(path))
+    const QString head = path.isEmpty()
+                             ? QStringLiteral("No se puede crear el archivo.")
+                             : QStringLiteral("No se creó el archivo «%1».").arg(shownPath(path));
+    throw IoError(QStringLiteral("%1\n\nLínea %2, campo %3: %4 Corrija ese valor y vuelva a "
+                                 "crear el archivo.")
+                      .arg(head)
                       .arg(line)
                       .arg(fieldTitle(field), why));
 }
@@ -914,10 +1043,20 @@ public:
                            QStringLiteral("el texto contiene un salto de línea."));
             }
             if (form_ == FileForm::Position) {
+                // Every field fills exactly its columns: a blank value with
+                // blanks, one of other columns (told, when asked) filled
+                // or cut, so that no later field ever moves.
                 char* const at = out;
+                if (t.empty() || (t[0] == ' ' && blank(t))) [[unlikely]] {
+                    out = fill(out, ' ', p.width);
+                    continue;
+                }
                 out = positioned(out, p, t);
-                if (breaks_ && (std::size_t(out - at) != p.width || !plainDigits(t)))
-                    [[unlikely]] noteBreak(lineNo, f, {at, std::size_t(out - at)});
+                const std::size_t columns = std::size_t(out - at);
+                if (columns != p.width || !plainDigits(t)) [[unlikely]] {
+                    if (breaks_) noteBreak(record, lineNo, f, {at, columns});
+                    out = columns < p.width ? fill(out, ' ', p.width - columns) : at + p.width;
+                }
                 continue;
             }
             if (!p.untrimmed && !checked) t = trimBlanksAndControls(t);
@@ -936,6 +1075,7 @@ public:
     }
 
     bool full() const { return used_ >= std::size_t(kChunk); }
+    void discard() { used_ = 0; } // a check that writes nothing
 
     // Notes each value the position form cannot hold as it is (it would move
     // the later fields, or read back as something else) in `report`, instead
@@ -982,21 +1122,32 @@ private:
         return true;
     }
 
-    // `t`: the field's columns as laid out.
-    [[gnu::cold, gnu::noinline]] void noteBreak(qint64 lineNo, int f, std::string_view t) {
+    // `t`: the field's columns as laid out, before they are filled or cut
+    // to the field's width.
+    [[gnu::cold, gnu::noinline]] void noteBreak(const std::byte* record, qint64 lineNo, int f,
+                                                std::string_view t) {
         const FieldDef& def = kFields[std::size_t(f)];
         const std::size_t columns = t.size();
-        QString why;
-        if (columns != std::size_t(def.width))
-            why = t.empty() ? QStringLiteral("está vacío y ocupa %1 columnas y no %2: correría "
-                                             "los campos siguientes.")
-                                  .arg(columns)
-                                  .arg(def.width)
-                            : QStringLiteral("«%1» ocupa %2 columnas y no %3: correría los campos "
-                                             "siguientes.")
-                                  .arg(fileText(t))
-                                  .arg(columns)
-                                  .arg(def.width);
+        if (columns == std::size_t(def.width) && !positionReadsBackAs(def, t, sep_)) return;
+        // In the words of the line checks, which show the same value in the
+        // listing; in the writer's own where they see nothing wrong.
+        QString why = LineChecker::positionProblem(RecordView(record), f);
+        if (!why.isEmpty()) {
+            breaks_->add({lineNo, f, LoadNote::Breaks, why});
+            return;
+        }
+        if (columns > std::size_t(def.width))
+            why = QStringLiteral("«%1» ocupa %2 columnas y no %3: se escribe cortado, «%4».")
+                      .arg(fileText(t))
+                      .arg(columns)
+                      .arg(def.width)
+                      .arg(fileText(t.substr(0, std::size_t(def.width))));
+        else if (columns < std::size_t(def.width))
+            why = QStringLiteral("«%1» ocupa %2 columnas y no %3: se escribe con blancos hasta "
+                                 "completarlas.")
+                      .arg(fileText(t))
+                      .arg(columns)
+                      .arg(def.width);
         else if (const char* back = positionReadsBackAs(def, t, sep_))
             why = QStringLiteral("«%1» se leería como %2 en el archivo por posición.")
                       .arg(fileText(t), QLatin1String(back));
@@ -1070,6 +1221,28 @@ private:
     std::size_t used_ = 0;
     LoadReport* breaks_ = nullptr;
 };
+
+// Adds the notes of `from` to `report`; those not kept count all the same.
+void takeNotes(LoadReport& report, LoadReport& from) {
+    qint64 keptLosses = 0;
+    for (LoadNote& n : from.notes) {
+        keptLosses += n.kind != LoadNote::Notice;
+        report.add(std::move(n));
+    }
+    report.noteCount += from.noteCount - qint64(from.notes.size());
+    report.lossCount += from.lossCount - keptLosses;
+    from.notes.clear();
+    from.noteCount = from.lossCount = 0;
+}
+
+// A write whose data would not arrive as it stood, refused: nothing written.
+[[noreturn]] void refuseLoss(QSaveFile& file, const QString& path, const LoadReport& report) {
+    file.cancelWriting();
+    throw DataLossError(QStringLiteral("No se escribió el archivo «%1»: sus datos no llegarían tal "
+                                       "como están.\n%2\nCorrija el archivo de entrada, o "
+                                       "escríbalo de todos modos con --force.")
+                            .arg(shownPath(path), describeNotes(report)));
+}
 
 // ---- converting ----------------------------------------------------------
 
@@ -1223,20 +1396,8 @@ public:
     // place.
     void finish(LoadReport& report, bool force) {
         if (failure_) std::rethrow_exception(failure_);
-        for (LoadNote& n : breaks_.notes)
-            report.add(std::move(n));
-        // (Only the first were kept; the others count.)
-        const qint64 uncounted = breaks_.noteCount - qint64(breaks_.notes.size());
-        report.noteCount += uncounted;
-        report.lossCount += uncounted;
-        if (report.losesData() && !force) {
-            file_.cancelWriting();
-            throw DataLossError(
-                QStringLiteral("No se escribió el archivo «%1»: sus datos no llegarían tal como "
-                               "están.\n%2\nCorrija el archivo de entrada, o escríbalo de todos "
-                               "modos con --force.")
-                    .arg(shownPath(path_), describeNotes(report)));
-        }
+        takeNotes(report, breaks_);
+        if (report.losesData() && !force) refuseLoss(file_, path_, report);
         lines_.flushTo(file_);
         // commit() does not notice when the last buffered bytes fail to reach
         // the disk, so the buffer is flushed and checked first.
@@ -1449,10 +1610,14 @@ void LoadReport::add(LoadNote note) {
 }
 
 QString LoadReport::describe(const LoadNote& n) {
-    const QString text = n.kind == LoadNote::Notice ? QStringLiteral("Aviso: ") + n.text : n.text;
-    if (n.line == 0) return text.left(1).toUpper() + text.mid(1);
-    if (n.field < 0) return QStringLiteral("línea %1: %2").arg(n.line).arg(text);
-    return QStringLiteral("línea %1, %2: %3").arg(n.line).arg(fieldTitle(n.field), text);
+    const QString notice = n.kind == LoadNote::Notice ? QStringLiteral("Aviso: ") : QString();
+    if (n.line == 0) {
+        const QString text = notice + n.text;
+        return text.left(1).toUpper() + text.mid(1);
+    }
+    if (n.field < 0) return notice + QStringLiteral("línea %1: %2").arg(n.line).arg(n.text);
+    return notice +
+           QStringLiteral("línea %1, %2: %3").arg(n.line).arg(fieldTitle(n.field), n.text);
 }
 
 QString describeNotes(const LoadReport& report, std::size_t max) {
@@ -1538,7 +1703,8 @@ void readDeclaration(const QString& path, FileForm form, const LoadOptions& opti
                  path, before, utf8);
 }
 
-void writeDeclaration(const QString& path, FileForm form, RxMem& table, Progress* progress) {
+void writeDeclaration(const QString& path, FileForm form, RxMem& table, Progress* progress,
+                      const WriteOptions& options) {
     table.first();
     const OutputTarget target(path, OutputKind::File);
     QSaveFile file(path);
@@ -1547,6 +1713,9 @@ void writeDeclaration(const QString& path, FileForm form, RxMem& table, Progress
                           .arg(shownPath(path), writeFailure(path, file.error())));
 
     LineWriter lines(form, path, numtext::decimalSeparator());
+    LoadReport breaks;
+    if (options.report) breaks.keep = options.report->keep;
+    if (options.report || !options.force) lines.noteBreaks(&breaks);
     const int count = table.recordCount();
     for (int row = 0; row < count; ++row) {
         lines.add(table.recordAt(row).data(), row + 1);
@@ -1554,6 +1723,10 @@ void writeDeclaration(const QString& path, FileForm form, RxMem& table, Progress
         if (progress && (row + 1) % kProgressEvery == 0 && !progress->update(row + 1, count))
             throw Cancelled();
     }
+    LoadReport none;
+    LoadReport& report = options.report ? *options.report : none;
+    takeNotes(report, breaks);
+    if (report.losesData() && !options.force) refuseLoss(file, path, report);
     lines.flushTo(file);
     // commit() does not notice when the last buffered bytes fail to reach the
     // disk, so the buffer is flushed and checked first.
@@ -1563,6 +1736,32 @@ void writeDeclaration(const QString& path, FileForm form, RxMem& table, Progress
     target.keepAttributes();
     if (progress) progress->update(count, count);
     table.last();
+}
+
+LoadReport checkWrite(const RxMem& table, FileForm form, std::size_t keptNotes) {
+    const int count = table.recordCount();
+    LoadReport report; // the first notes of the cells, then of the writer
+    report.keep = keptNotes;
+    const QString noFile;
+    LineWriter lines(form, noFile, numtext::decimalSeparator());
+    LoadReport breaks;
+    breaks.keep = keptNotes;
+    lines.noteBreaks(&breaks);
+    for (int row = 0; row < count; ++row) {
+        if (table.hasNotes())
+            for (const RxMem::CellNote& n : table.notesOf(table.bookmarkAt(row)))
+                report.add({row + 1, n.field, LoadNote::Replaced, n.problem});
+        lines.add(table.recordAt(row).data(), row + 1);
+        lines.discard();
+    }
+    // The first of both, in line order.
+    report.keep = std::size_t(-1);
+    takeNotes(report, breaks);
+    std::stable_sort(report.notes.begin(), report.notes.end(),
+                     [](const LoadNote& a, const LoadNote& b) { return a.line < b.line; });
+    if (report.notes.size() > keptNotes) report.notes.resize(keptNotes);
+    report.keep = keptNotes;
+    return report;
 }
 
 LoadReport convertDeclaration(const QString& inPath, FileForm from, const QString& outPath,
@@ -1645,6 +1844,7 @@ std::optional<FileForm> guessForm(const QString& path) {
 }
 
 std::size_t positionLength(const FieldDef& def, std::string_view text) {
+    if (blank(text)) return std::size_t(def.width); // written blank
     std::size_t len = text.size();
     switch (def.writeRule) {
     case WriteRule::Z:

@@ -30,10 +30,18 @@ struct LoadNote {
         FilledIn, // fields the line did not have, filled all the same
         Breaks,   // a value the written form cannot hold as it is
     };
+    LoadNote() = default;
+    LoadNote(qint64 line_, int field_, Kind kind_, QString text_)
+        : line(line_), field(field_), kind(kind_), text(std::move(text_)) {}
+
     qint64 line = 0; // the file's line, 1-based; 0 for the file as a whole
     int field = -1;  // 0-based; -1 for the whole line or file
     Kind kind = Notice;
     QString text; // in Spanish, quoting the file's own text
+    // A note about a whole line stands on one of its cells in the table (the
+    // field the line ends in), in words of its own: `cellText`.
+    int cell = -1;
+    QString cellText;
 };
 
 // What a load or a conversion noticed: the first notes, and how many there
@@ -86,8 +94,30 @@ void readDeclaration(const QString& path, FileForm form, const LoadOptions& opti
 // The file appears only when the whole write succeeded: an existing file of
 // that name stays untouched otherwise. Stores a pending line first; leaves
 // the last line current. Progress counts lines.
+//
+// In the position form every field fills exactly its columns, so no field
+// ever moves: a blank value is written blank, a value of other columns is
+// filled with blanks or cut. Such a value, or one that would read back as
+// something else, is what the form cannot carry: with `force` (the user
+// agreed, having been asked with checkWrite) it is written so; without it
+// nothing is written and DataLossError lists it, together with what
+// `report` holds that did not arrive as it stood (a load's report, whose
+// losses refuse the write as well). A text the form cannot hold at all (a
+// line break, a ";" by separator) is refused either way.
+struct WriteOptions {
+    bool force = true;
+    LoadReport* report = nullptr; // gets the values the form cannot carry
+};
 void writeDeclaration(const QString& path, FileForm form, RxMem& table,
-                      Progress* progress = nullptr);
+                      Progress* progress = nullptr, const WriteOptions& options = {});
+
+// What writing the table in the form would not carry as it stands, before
+// anything is written: the notes still standing on its cells (values that
+// did not load as they stood), and every value the form cannot carry, found
+// as the writer finds it; in line order. A text the form cannot hold at all
+// throws the IoError the write would throw. The one check before every write
+// of the table (the window asks with it; the commands refuse with it).
+LoadReport checkWrite(const RxMem& table, FileForm form, std::size_t keptNotes = 20);
 
 // Reads a file in one form and writes its lines in the other (or the same)
 // form: the bytes and messages of loading it into a table and writing that
@@ -119,10 +149,10 @@ QString describeNotes(const LoadReport& report, std::size_t max = 20);
 // file cannot be read or its first lines do not agree.
 std::optional<FileForm> guessForm(const QString& path);
 
-// How many columns the position form lays the field's text out in: its
-// width, more when the text is longer (it is never cut), fewer when a text
-// written unchanged is shorter. Anything but the width moves every later
-// field of the line.
+// How many columns the field's text takes by the field's rule in the
+// position form: its width (a blank value is written blank), more when the
+// text is longer, fewer when a text written unchanged is shorter. Anything
+// but the width the writer fills with blanks or cuts, and tells.
 std::size_t positionLength(const FieldDef& def, std::string_view text);
 
 // What the position form would read back in place of the field's text when

@@ -40,6 +40,9 @@ LoadReport Document::loadWith(const QString& path, FileForm form,
                               const std::function<LoadReport(RxMem&)>& read, bool sheet) {
     endJournal();
     LoadReport report = read(table_);
+    fileLosses_.clear();
+    for (const LoadNote& n : report.notes)
+        if (n.line == 0 && n.kind != LoadNote::Notice) fileLosses_.push_back(n);
     writtenSlots_.clear();
     utf8_ = false;
     path_ = path;
@@ -66,6 +69,7 @@ void Document::write(const QString& path, FileForm form, Progress* progress) {
     } keep{table_};
     writeDeclaration(path, form, table_, progress);
     table_.markSaved();
+    fileLosses_.clear(); // the file written is the new reference
     utf8_ = false;
     // The next journal names lines by the places the table keeps them in.
     writtenSlots_.clear();
@@ -82,6 +86,20 @@ void Document::write(const QString& path, FileForm form, Progress* progress) {
     holdFile();
     // Written: nothing is left to recover.
     endJournal();
+}
+
+LoadReport Document::checkWrite(FileForm form, std::size_t keptNotes) const {
+    LoadReport lines = solvanta::checkWrite(table_, form, keptNotes);
+    LoadReport report;
+    report.keep = keptNotes;
+    for (const LoadNote& n : fileLosses_)
+        report.add(n);
+    report.lines = lines.lines;
+    report.noteCount += lines.noteCount;
+    report.lossCount += lines.lossCount;
+    for (LoadNote& n : lines.notes)
+        report.notes.push_back(std::move(n));
+    return report;
 }
 
 void Document::holdFile() {

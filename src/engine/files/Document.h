@@ -51,9 +51,16 @@ public:
                         const std::function<LoadReport(RxMem&)>& read, bool sheet = false);
     // The lines came from a spreadsheet (until a file is written).
     bool isSheet() const { return sheet_; }
+    // What writing the lines in that form would not carry as it stands: what
+    // the load said of the file as a whole and did not take as it stood (a
+    // missing column, text after a Ctrl+Z), the notes still standing on the
+    // cells, and the values the form cannot carry (checkWrite). Asked before
+    // every write; empty when there is nothing to ask.
+    LoadReport checkWrite(FileForm form, std::size_t keptNotes = 20) const;
     // Writes every line to the file in that form; the file written becomes
     // the document's file and the reference of what changed. The current
-    // line stays current.
+    // line stays current. What checkWrite tells is written as the user agreed
+    // to: each value in its own columns.
     void write(const QString& path, FileForm form, Progress* progress = nullptr);
 
     // Reads the code lists again, as the code-table file has them now.
@@ -118,6 +125,7 @@ private:
     QString path_;
     FileForm form_ = FileForm::Position;
     bool sheet_ = false;
+    std::vector<LoadNote> fileLosses_; // what the load did not take, said of the whole file
     FileIdentity identity_;
     QString journalFolder_;
     // Held while the journal is written: declared first, so it is let go

@@ -120,12 +120,11 @@ std::optional<int> whole(std::string_view t) {
 
 // What the position form would do with the field's text: nothing wrong, or
 // the problem.
-std::optional<Finding::What> positionProblem(const FieldDef& f, std::string_view t) {
+std::optional<Finding::What> widthProblem(const FieldDef& f, std::string_view t) {
     const std::size_t columns = positionLength(f, t), width = std::size_t(f.width);
     if (columns == width) return std::nullopt;
     if (f.writeRule == WriteRule::D1 || f.writeRule == WriteRule::D2) return Finding::DateWidth;
     if (columns > width) return Finding::TooWide;
-    if (t.empty()) return Finding::EmptyShifts;
     return Finding::TooShort;
 }
 
@@ -170,10 +169,9 @@ const WhatDef kWhat[] = {
     {kPos | kSep, u"el texto contiene un salto de línea, que partiría la línea."},
     {kSep, u"el texto contiene «;», que en un archivo por separador partiría el campo en dos."},
     {kPos, u"una fecha debe tener 10 caracteres, como 05-03-2025."},
-    {kPos, u"no cabe en sus %1 columnas del archivo por posición."},
-    {kPos, u"está vacío: en el archivo por posición correría todos los campos siguientes."},
-    {kPos, u"tiene menos de %1 caracteres: en el archivo por posición correría todos los campos "
-           u"siguientes."},
+    {kPos, u"no cabe en sus %1 columnas del archivo por posición: se escribiría cortado."},
+    {kPos, u"tiene menos de %1 caracteres: en el archivo por posición se completaría con "
+           u"blancos."},
     {0, u"falta el RUT del trabajador."},
     {0, u"falta el dígito verificador del RUT."},
     {0, u"el dígito verificador no corresponde al RUT %1."},
@@ -317,17 +315,21 @@ bool checkTextCharacters(LineChecker::Scan& s, int f, const FieldDef& def, std::
     return lineBreak || semicolon;
 }
 
+// What would break a file form in one field.
+void checkForm(LineChecker::Scan& s, int f) {
+    const FieldDef& def = kFields[std::size_t(f)];
+    if (def.kind == Kind::Number && s.line.hasValue(f)) {
+        if (checkNumber(s, f, def) != NumberVerdict::LookAtText) return;
+    }
+    const std::string_view t = s.text(f);
+    if (def.kind == Kind::Text && checkTextCharacters(s, f, def, t)) return;
+    if (const auto p = widthProblem(def, t)) s.report(f, *p);
+}
+
 // What would break a file form, field by field.
 void checkForms(LineChecker::Scan& s) {
-    for (int f = 0; f < kFieldCount; ++f) {
-        const FieldDef& def = kFields[std::size_t(f)];
-        if (def.kind == Kind::Number && s.line.hasValue(f)) {
-            if (checkNumber(s, f, def) != NumberVerdict::LookAtText) continue;
-        }
-        const std::string_view t = s.text(f);
-        if (def.kind == Kind::Text && checkTextCharacters(s, f, def, t)) continue;
-        if (const auto p = positionProblem(def, t)) s.report(f, *p);
-    }
+    for (int f = 0; f < kFieldCount; ++f)
+        checkForm(s, f);
 }
 
 void checkRut(LineChecker::Scan& s, int f, const FieldRule& r, std::string_view t) {
@@ -493,6 +495,14 @@ LineProblem LineChecker::spell(const RecordView& line, int lineNumber, Finding f
         break;
     }
     return p;
+}
+
+QString LineChecker::positionProblem(const RecordView& line, int field) {
+    std::vector<Finding> found;
+    Scan s{line, found};
+    checkForm(s, field);
+    if (found.empty() || !(found.front().breaks() & LineProblem::Position)) return {};
+    return spell(line, 0, found.front()).problem;
 }
 
 LineProblem LineChecker::spellRow(const RxMem& table, int row, Finding found) {

@@ -45,7 +45,6 @@ struct Finding {
         Semicolon,
         DateWidth,
         TooWide,
-        EmptyShifts,
         TooShort,
         // The meaning of the values.
         RutMissing,
@@ -104,6 +103,11 @@ public:
     // `check` and `checkRow` give it.
     static LineProblem spell(const RecordView& line, int lineNumber, Finding f);
     static LineProblem spellRow(const RxMem& table, int row, Finding f);
+
+    // What the checks say of the field's value when the position form
+    // cannot carry it as it is (the sentence of the finding); empty when it
+    // can. The writer tells what it fills or cuts in these words.
+    static QString positionProblem(const RecordView& line, int field);
 
     // "línea N, [n] Title: problem (valor «…»)".
     static QString describe(const LineProblem& p);

@@ -54,7 +54,9 @@ enum class WriteRule : unsigned char {
     D2, // unchanged, or ten blanks when empty
 };
 
-// How the loader stores a field's columns of the position form.
+// How the loader stores a field's columns of the position form. Blank
+// columns are no value: the field stays empty (a number field without a
+// value), whatever its rule, and is written back blank.
 enum class LoadRule : unsigned char {
     Text,    // unchanged, blanks included
     Whole0,  // whole number without leading zeros; "0" when it does not read
@@ -66,13 +68,14 @@ enum class LoadRule : unsigned char {
     Integer, // given to the integer field as it is; no fallback
 };
 
-// How the loader stores a field's piece of the separator form.
+// How the loader stores a field's piece of the separator form. An empty or
+// blank piece is no value, as in the position form.
 enum class SepRule : unsigned char {
-    Text,       // the piece unchanged
-    TextOrZero, // the piece, or "0" when it is empty
-    Number,     // the table's number conversion; the number 0 when refused
-    Rut,        // decimal number; the number 0 when it does not read
-    Integer,    // given to the integer field as it is; no fallback
+    Text,    // the piece unchanged
+    Number,  // the table's number conversion; the number 0 when refused
+    Rate,    // as Number, accepting "." and "," as the decimal separator
+    Rut,     // decimal number; the number 0 when it does not read
+    Integer, // given to the integer field as it is; no fallback
 };
 
 enum class Align : unsigned char { Default, Right };

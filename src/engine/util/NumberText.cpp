@@ -3,6 +3,7 @@
 #include "Errors.h"
 
 #include <QLocale>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -109,8 +110,36 @@ std::optional<double> parseDecimal(std::string_view s, char sep) {
     }
     double value = 0;
     const auto [ptr, ec] = std::from_chars(buf, buf + len, value);
-    if (ec != std::errc() || ptr != buf + len || !std::isfinite(value)) return std::nullopt;
+    if (ec != std::errc() || ptr != buf + len || !isWritable(value)) return std::nullopt;
     return negative ? -value : value;
+}
+
+namespace {
+
+// The decimal exponent of the value rounded to 15 significant digits, as
+// format() lays it out.
+int roundedExponent(double value) {
+    char sci[40];
+    const auto r = std::to_chars(sci, sci + sizeof sci, value, std::chars_format::scientific, 14);
+    const char* e = std::find(sci, r.ptr, 'e');
+    int exponent = 0;
+    if (e != r.ptr) std::from_chars(e + 1 + (e[1] == '+' ? 1 : 0), r.ptr, exponent);
+    return exponent;
+}
+
+constexpr int kLowestPlainExponent = -15, kHighestPlainExponent = 14;
+
+} // namespace
+
+bool isWritable(double value) {
+    // Rounded to 15 significant digits, the value keeps an exponent the plain
+    // form holds in kMaxNumberText characters. (Most values are far from the
+    // ends, and need no rounding to know.)
+    const double a = std::fabs(value);
+    if (a == 0 || (a >= 1e-14 && a < 1e14)) return true;
+    if (!std::isfinite(value)) return false;
+    const int exponent = roundedExponent(value);
+    return exponent >= kLowestPlainExponent && exponent <= kHighestPlainExponent;
 }
 
 std::optional<double> parseDecimal(QStringView text) {
@@ -172,10 +201,39 @@ std::string without(std::string_view t, char c) {
 
 } // namespace
 
+bool tooManyDigits(QStringView text) {
+    // Digits, perhaps grouped or with decimals...
+    int digits = 0;
+    bool leading = true, other = false;
+    for (const QChar c : text.trimmed()) {
+        if (c.isDigit() && c.unicode() < 0x80) {
+            leading = leading && c == u'0';
+            digits += !leading;
+        } else if (c != u'.' && c != u',' && c != u'-' && c != u'+') {
+            other = true;
+        }
+    }
+    if (!other) return digits > 15;
+    // ...or a number with an exponent that takes it beyond them ("1E20").
+    std::string bytes;
+    if (!toBytes(text.trimmed(), bytes)) return false;
+    std::replace(bytes.begin(), bytes.end(), ',', '.');
+    double v = 0;
+    const char* begin = bytes.data() + (bytes.starts_with('+') ? 1 : 0);
+    const auto [ptr, ec] = std::from_chars(begin, bytes.data() + bytes.size(), v);
+    return ec == std::errc() && ptr == bytes.data() + bytes.size() && std::isfinite(v) &&
+           !isWritable(v);
+}
+
 Typed readTyped(QStringView text, bool decimals) {
     const QString shown = text.trimmed().toString();
     const auto refuse = [&](const QString& why) { return Typed{std::nullopt, why}; };
     const auto notANumber = [&] {
+        // Digits the program cannot hold are said as such: the text is a
+        // number, only one no field holds.
+        if (tooManyDigits(shown))
+            return refuse(QStringLiteral("«%1» tiene más de 15 cifras: no cabe en ningún campo.")
+                              .arg(excerpt(shown)));
         return refuse(QStringLiteral("«%1» no es un número.").arg(excerpt(shown)));
     };
     const char sep = decimalSeparator();
@@ -278,7 +336,7 @@ int format(double value, char sep, char* buf) {
     while (nd > 1 && digits[nd - 1] == '0')
         --nd;
 
-    if (exponent >= -5 && exponent < 15) {
+    if (exponent >= kLowestPlainExponent && exponent <= kHighestPlainExponent) {
         if (exponent >= 0) {
             for (int k = 0; k <= exponent; ++k)
                 buf[len++] = k < nd ? digits[k] : '0';

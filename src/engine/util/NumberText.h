@@ -17,7 +17,10 @@ void useSystemDecimalSeparator();
 
 // A decimal number: optional leading blanks, optional sign, digits with at
 // most one decimal separator, an optional exponent, optional trailing blanks,
-// and at least one digit. No thousands separators.
+// and at least one digit. No thousands separators. A number the program
+// cannot write back in plain digits with at most 15 significant ones (from
+// 10^15 up, or closer to zero than 10^-15) reads as no number: no field of
+// a file holds it, and its text would come back otherwise.
 std::optional<double> parseDecimal(std::string_view text, char separator);
 std::optional<double> parseDecimal(QStringView text);
 
@@ -40,8 +43,19 @@ struct Typed {
 };
 Typed readTyped(QStringView text, bool decimals);
 
-// Shortest general form with up to 15 significant digits: fixed notation for
-// values from 0.00001 up to 15 integer digits, scientific beyond.
+// Whether the text is digits (with a sign and separators) of more
+// significant digits than a number of the program keeps: a number too big
+// for any field rather than no number at all.
+bool tooManyDigits(QStringView text);
+
+// Whether the value is one parseDecimal reads: zero, or written in plain
+// digits from 10^-15 up to 15 integer digits.
+bool isWritable(double value);
+
+// Shortest form with up to 15 significant digits, in plain digits for every
+// value parseDecimal reads (isWritable): never with an exponent. Only a
+// value beyond them (a sum, never a field's value) is written in scientific
+// notation ("1,5E20").
 // Writes into buf (at least kMaxNumberText bytes) and returns the length.
 constexpr int kMaxNumberText = 32;
 int format(double value, char separator, char* buf);

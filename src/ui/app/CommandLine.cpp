@@ -430,17 +430,17 @@ LoadReport loadSheet(const Request& r, bool force, RxMem& table, QTextStream& er
     return sheet.load(table);
 }
 
+// The sheet's lines go through the same check as any write: what did not
+// arrive as it stood, and what the output form cannot carry.
 ExitCode convertSheet(const Request& r, QTextStream& err) {
     return run(err, [&] {
         RxMem table;
-        const LoadReport report = loadSheet(r, r.force, table, err);
-        if (report.losesData() && !r.force)
-            throw DataLossError(
-                QStringLiteral("No se creó «%1»: los datos de «%2» no llegarían tal como están.\n"
-                               "%3\nCorrija la planilla, o cree el archivo de todos modos con "
-                               "--force.")
-                    .arg(r.files[1], r.files[0], describeNotes(report)));
-        writeDeclaration(r.files[1], r.to, table);
+        LoadReport report = loadSheet(r, r.force, table, err);
+        report.keep = 20;
+        WriteOptions options;
+        options.force = r.force;
+        options.report = &report;
+        writeDeclaration(r.files[1], r.to, table, nullptr, options);
         printNotes(report, r.files[1], err);
     });
 }
@@ -544,11 +544,23 @@ ExitCode check(const QStringList& args, QTextStream& out, QTextStream& err) {
         options.encoding = r.encoding;
         options.keptNotes = 0; // the lines' notes are printed as they come
         std::vector<LineProblem> found;
+        QStringList whole; // what is said of the whole line
         const auto checkLine = [&](qint64 lineNo, const RecordView& record,
                                    const std::vector<LoadNote>& notes) {
             found.clear();
+            whole.clear();
             checker.check(record, int(lineNo), found);
             for (const LoadNote& n : notes) {
+                // A value taken as the same value is no problem; a line of
+                // the wrong length is one of the whole line.
+                if (n.kind == LoadNote::Notice) {
+                    err << LoadReport::describe(n) << '\n';
+                    continue;
+                }
+                if (n.field < 0) {
+                    whole << LoadReport::describe(n);
+                    continue;
+                }
                 found.erase(
                     std::remove_if(found.begin(), found.end(),
                                    [&](const LineProblem& p) { return p.field == n.field; }),
@@ -556,13 +568,15 @@ ExitCode check(const QStringList& args, QTextStream& out, QTextStream& err) {
                 found.push_back({int(lineNo), n.field, n.text, excerpt(record.text(n.field)),
                                  LineProblem::None});
             }
-            if (found.empty()) return;
+            if (found.empty() && whole.isEmpty()) return;
             std::stable_sort(
                 found.begin(), found.end(),
                 [](const LineProblem& a, const LineProblem& b) { return a.field < b.field; });
+            for (const QString& w : whole)
+                out << w << '\n';
             for (const LineProblem& p : found)
                 out << LineChecker::describe(p) << '\n';
-            problems += qint64(found.size());
+            problems += qint64(found.size() + std::size_t(whole.size()));
             ++lines;
         };
         if (r.sheet == Sheet::None) {

@@ -379,41 +379,33 @@ void TFrmSolvanta::checkLines() {
     });
 }
 
-bool TFrmSolvanta::confirmBreakers(FileForm form) {
-    if (form == FileForm::Separator) return true;
-    const unsigned char breaks =
-        form == FileForm::Position ? LineProblem::Position : LineProblem::Separator;
-    // Line by line into compact findings: only the first problem gets its texts.
-    int lines = 0, firstRow = -1;
-    Finding first;
-    std::vector<Finding> found;
-    for (int r = 0; r < table().recordCount(); ++r) {
-        found.clear();
-        document_.checker().findRow(table(), r, found);
-        bool counted = false;
-        for (const Finding f : found) {
-            // What breaks the separator form (";", line breaks) the writer
-            // refuses on its own, naming the line: only the rest is asked about.
-            if (!(f.breaks() & breaks) || (f.breaks() & LineProblem::Separator)) continue;
-            if (firstRow < 0) {
-                firstRow = r;
-                first = f;
-            }
-            if (!counted) ++lines;
-            counted = true;
-        }
-    }
-    if (firstRow < 0) return true;
+// Before a write: what the file would not carry as it stands (the load's
+// notes still standing, values the form cannot hold as they are) is asked
+// about, Cancel the default. A text the form cannot hold at all stops here,
+// with the line and field.
+bool TFrmSolvanta::confirmWrite(FileForm form) {
+    const LoadReport gate = document_.checkWrite(form, 5);
+    if (!gate.losesData()) return true;
+    QStringList first;
+    for (const LoadNote& n : gate.notes)
+        first << QStringLiteral("• ") + LoadReport::describe(n);
+    const qint64 more = gate.noteCount - qint64(gate.notes.size());
+    if (more > 0)
+        first << (more == 1 ? QStringLiteral("… y 1 más.")
+                            : QStringLiteral("… y %1 más.").arg(spanishCount(more)));
     ui::Question q;
     q.caption = QStringLiteral("Atención");
-    q.text = QStringLiteral("%1 %2 valores que romperían el archivo %3. La primera:\n\n%4\n\n"
-                            "¿Crear el archivo de todos modos?")
-                 .arg(lines)
-                 .arg(lines == 1 ? QStringLiteral("línea tiene") : QStringLiteral("líneas tienen"))
-                 .arg(form == FileForm::Position ? QStringLiteral("por posición")
-                                                 : QStringLiteral("por separador"))
-                 .arg(LineChecker::describe(LineChecker::spellRow(table(), firstRow, first)));
+    const QString where = form == FileForm::Position ? QStringLiteral("por posición")
+                                                     : QStringLiteral("por separador");
+    q.text = (gate.lossCount == 1
+                  ? QStringLiteral("1 valor no llegaría al archivo %1 tal como está:\n\n%2\n\n"
+                                   "¿Crear el archivo de todos modos?")
+                        .arg(where, first.join(u'\n'))
+                  : QStringLiteral("%1 valores no llegarían al archivo %2 tal como están:\n\n%3"
+                                   "\n\n¿Crear el archivo de todos modos?")
+                        .arg(spanishCount(gate.lossCount), where, first.join(u'\n')));
     q.icon = ui::Icon::Exclamation;
+    q.defaultButton = ui::Button::Cancel;
     return ui::dialogs().ask(this, q) == ui::Button::Ok;
 }
 
@@ -685,7 +677,7 @@ void TFrmSolvanta::createFile() {
         format.setItemIndex(document_.form() == FileForm::Position ? 0 : 1);
         if (format.exec() != QDialog::Accepted) return;
         const FileForm form = format.itemIndex() == 0 ? FileForm::Position : FileForm::Separator;
-        if (!confirmBreakers(form)) return;
+        if (!confirmWrite(form)) return;
 
         // The corrected file goes beside the one read, named after it.
         const QFileInfo loaded(document_.path());

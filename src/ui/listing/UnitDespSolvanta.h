@@ -164,7 +164,7 @@ private:
     void replaceCurrent(QWidget* owner);
     void replaceEverywhere(QWidget* owner);
     // Whether to write a file whose lines would break its form.
-    bool confirmBreakers(solvanta::FileForm form);
+    bool confirmWrite(solvanta::FileForm form);
 
     solvanta::Document& document_;
     QHash<QString, QAction*> actions_;
