@@ -624,13 +624,15 @@ LoadReport SheetImport::load(RxMem& table, Progress* progress) {
     if (!further.isEmpty())
         report.add(
             {0, -1, LoadNote::Notice,
-             QStringLiteral("después de «%1» se leyeron %2, con los mismos títulos.")
-                 .arg(firstSheet,
-                      further.size() == 1
-                          ? QStringLiteral("la hoja ") + further.front()
-                          : QStringLiteral("las hojas ") +
-                                further.mid(0, further.size() - 1).join(QStringLiteral(", ")) +
-                                QStringLiteral(" y ") + further.back())});
+             further.size() == 1
+                 ? QStringLiteral("después de «%1» se leyó también la hoja %2, con los mismos "
+                                  "títulos.")
+                       .arg(firstSheet, further.front())
+                 : QStringLiteral("después de «%1» se leyeron también las hojas %2 y %3, con "
+                                  "los mismos títulos.")
+                       .arg(firstSheet,
+                            further.mid(0, further.size() - 1).join(QStringLiteral(", ")),
+                            further.back())});
     if (report.lines > 0)
         for (const int f : columns_.missing)
             report.add(
