@@ -2,6 +2,7 @@
 
 #include "Generator.h"
 #include "TestUtil.h"
+#include "XlsxReader.h"
 #include "engine/files/DeclarationFile.h"
 #include "engine/model/RxMem.h"
 #include "engine/util/NumberText.h"
@@ -130,6 +131,62 @@ QStringList commandArgs(const QString& command, const QString& in, const QString
     return command == QLatin1String("convert") ? convertArgs(in, out) : exportArgs(in, out);
 }
 
+// A sheet saved as a .csv the way a spreadsheet in Spanish saves it: ";"
+// between cells, numbers with the decimal comma, texts in quotes. The
+// columns in `drop` are left out; `titles`, when given, replaces the first
+// row.
+QByteArray csvOf(const XlsxSheet& sheet, const QList<int>& drop = {},
+                 const QStringList& titles = {}) {
+    QByteArray out;
+    for (int r = 0; r < sheet.rowCount(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < sheet.columnCount(); ++c) {
+            if (drop.contains(c)) continue;
+            const XlsxCell& cell = sheet.cell(r, c);
+            if (r == 0 && !titles.isEmpty())
+                cells << titles.value(c);
+            else if (cell.type == XlsxCell::String)
+                cells << u'"' + QString(cell.text).replace(u'"', QStringLiteral("\"\"")) + u'"';
+            else if (cell.type == XlsxCell::Number)
+                cells << QLocale::c()
+                             .toString(cell.number, 'g', QLocale::FloatingPointShortest)
+                             .replace(u'.', u',');
+            else
+                cells << QString();
+        }
+        out += cells.join(u';').toUtf8() + "\r\n";
+    }
+    return out;
+}
+
+// The sample file, exported by the program into a workbook, and that
+// workbook's sheet of lines as the tests' own reader sees it.
+XlsxSheet exportedSample(const QString& folder) {
+    const QString book = folder + QStringLiteral("/ejemplo.xlsx");
+    const QString sample = QStringLiteral(SOLVANTA_RESOURCES "/ejemplo-posicion.txt");
+    if (run({QStringLiteral("export"), QStringLiteral("--from"), QStringLiteral("position"), sample,
+             book},
+            QStringLiteral("es_CL.UTF-8"))
+            .status != 0)
+        return {};
+    const XlsxBook read = readXlsx(book);
+    return read.error.isEmpty() ? read.sheets.value(0) : XlsxSheet{};
+}
+
+QByteArray sampleBytes() {
+    return readAll(QStringLiteral(SOLVANTA_RESOURCES "/ejemplo-posicion.txt"));
+}
+
+QStringList sheetConvertArgs(const QString& in, const QString& out) {
+    return {QStringLiteral("convert"),
+            QStringLiteral("--from"),
+            QStringLiteral("csv"),
+            QStringLiteral("--to"),
+            QStringLiteral("position"),
+            in,
+            out};
+}
+
 #ifdef Q_OS_UNIX
 struct stat statOf(const QString& path) {
     struct stat st {};
@@ -239,6 +296,147 @@ private slots:
         QVERIFY2(
             checked.out.contains(QStringLiteral("línea 2, [27] Impo. afp: nomina!B3: «12,3,4»")),
             qPrintable(checked.out));
+    }
+
+    // The sample exported, its "[2]dv" column taken out in the sheet and
+    // saved as .csv: DV arrives on no line. Like any value that did not
+    // arrive, that stops convert unless --force, and check lists it; with
+    // --force the field is left empty in its place, every other one where
+    // it was.
+    void sheetWithoutAColumn() {
+        const QString es = QStringLiteral("es_CL.UTF-8");
+        const XlsxSheet sheet = exportedSample(tmp_.path());
+        QCOMPARE(sheet.columnCount(), kFieldCount);
+        const QString csv = tmp_.filePath(QStringLiteral("nodv.csv"));
+        QVERIFY(writeAll(csv, csvOf(sheet, {field("dv")})));
+        const QString out = tmp_.filePath(QStringLiteral("nodv.txt"));
+        const QString note =
+            QStringLiteral("[2] DV: ninguna columna de la planilla lo tiene; quedó vacío en las "
+                           "24 líneas.");
+
+        const Run refused = run(sheetConvertArgs(csv, out), es);
+        QCOMPARE(refused.status, 1);
+        QVERIFY2(refused.err.startsWith(QStringLiteral("No se escribió")), qPrintable(refused.err));
+        QVERIFY2(refused.err.contains(note), qPrintable(refused.err));
+        QVERIFY(!QFile::exists(out));
+
+        const Run checked = run(
+            {QStringLiteral("check"), QStringLiteral("--from"), QStringLiteral("csv"), csv}, es);
+        QCOMPARE(checked.status, 1);
+        QVERIFY2(checked.out.contains(note), qPrintable(checked.out));
+
+        const Run forced = run(sheetConvertArgs(csv, out) << QStringLiteral("--force"), es);
+        QVERIFY2(forced.status == 0, qPrintable(forced.err));
+        QVERIFY2(forced.err.contains(note), qPrintable(forced.err));
+        QByteArray expected = sampleBytes();
+        constexpr qsizetype kLine = 863; // 861 characters, CR LF
+        QCOMPARE(expected.size(), 24 * kLine);
+        for (qsizetype at = 0; at < expected.size(); at += kLine)
+            expected[at + kFields[std::size_t(field("dv"))].start - 1] = ' ';
+        QCOMPARE(readAll(out), expected);
+    }
+
+    // Titles the fields' short names (the same "dv" over [2] and over
+    // [104]) or their numbers: a title two fields share goes to them in
+    // their order, and the notes say so; the file comes back whole.
+    void sheetTitledWithShortNames_data() {
+        QTest::addColumn<int>("field");     // whose title is replaced
+        QTest::addColumn<QString>("title"); // by this one
+        QTest::newRow("short names only") << -1 << QString();
+        QTest::newRow("[104] by its number") << field("dv_pag_subs") << QStringLiteral("[104] dv");
+        QTest::newRow("[104] by its number, no blank")
+            << field("dv_pag_subs") << QStringLiteral("[104]dv");
+    }
+
+    void sheetTitledWithShortNames() {
+        QFETCH(int, field);
+        QFETCH(QString, title);
+        const QString es = QStringLiteral("es_CL.UTF-8");
+        const XlsxSheet sheet = exportedSample(tmp_.path());
+        QCOMPARE(sheet.columnCount(), kFieldCount);
+        QStringList titles;
+        for (int f = 0; f < kFieldCount; ++f)
+            titles << QString::fromLatin1(kFields[std::size_t(f)].name);
+        titles[testutil::field("dv_pag_subs")] = QStringLiteral("dv"); // as its label says
+        if (field >= 0) titles[field] = title;
+        const QString csv = tmp_.filePath(QStringLiteral("cortos.csv"));
+        QVERIFY(writeAll(csv, csvOf(sheet, {}, titles)));
+        const QString out = tmp_.filePath(QStringLiteral("cortos.txt"));
+        const Run converted = run(sheetConvertArgs(csv, out), es);
+        QVERIFY2(converted.status == 0, qPrintable(converted.err));
+        QCOMPARE(readAll(out), sampleBytes());
+        // Told where both are "dv"; where [104] has its own title, "dv" can
+        // only be [2].
+        QVERIFY2(converted.err.contains(QStringLiteral(
+                     "cortos!B1: la columna «dv» se tomó como [2] DV por su orden")) == (field < 0),
+                 qPrintable(converted.err));
+        QCOMPARE(converted.err.contains(QStringLiteral(
+                     "cortos!CZ1: la columna «dv» se tomó como [104] dv por su orden")),
+                 field < 0);
+    }
+
+    // Rows with more or fewer cells than there are titles: a ";" in a text
+    // without quotes, cells beyond the titles, a row cut short. Each is told
+    // with its cell's address and stops convert unless --force; cells left
+    // empty at a row's end are no fault.
+    void sheetRowsOfOtherWidths_data() {
+        QTest::addColumn<int>("row");         // of the sheet, 0-based (0: the titles)
+        QTest::addColumn<QByteArray>("edit"); // "cut:N", "add:TEXT" or "last:TEXT"
+        QTest::addColumn<QString>("address"); // of the note; empty: no note
+        QTest::newRow("a ; in a text without quotes")
+            << 3 << QByteArray("last:SUCURSAL 6; PISO 2") << QStringLiteral("filas!DB4");
+        QTest::newRow("two cells beyond the titles")
+            << 5 << QByteArray("add:;X;Y") << QStringLiteral("filas!DB6");
+        QTest::newRow("a row of 50 cells")
+            << 7 << QByteArray("cut:50") << QStringLiteral("filas!AY8");
+        QTest::newRow("empty cells after the last") << 2 << QByteArray("add:;;") << QString();
+    }
+
+    void sheetRowsOfOtherWidths() {
+        QFETCH(int, row);
+        QFETCH(QByteArray, edit);
+        QFETCH(QString, address);
+        const QString es = QStringLiteral("es_CL.UTF-8");
+        const XlsxSheet sheet = exportedSample(tmp_.path());
+        QCOMPARE(sheet.columnCount(), kFieldCount);
+        QList<QByteArray> rows = csvOf(sheet).split('\n');
+        QByteArray& r = rows[row];
+        r.chop(1); // its CR
+        if (edit.startsWith("cut:")) {
+            const int keep = edit.mid(4).toInt();
+            qsizetype at = -1;
+            for (int k = 0; k < keep; ++k)
+                at = r.indexOf(';', at + 1);
+            r.truncate(at);
+        } else if (edit.startsWith("add:")) {
+            r += edit.mid(4);
+        } else {
+            r.truncate(r.lastIndexOf(';') + 1);
+            r += edit.mid(5);
+        }
+        r += '\r';
+        const QString csv = tmp_.filePath(QStringLiteral("filas.csv"));
+        QVERIFY(writeAll(csv, rows.join('\n')));
+        const QString out = tmp_.filePath(QStringLiteral("filas.txt"));
+        QFile::remove(out);
+        const Run plain = run(sheetConvertArgs(csv, out), es);
+        if (address.isEmpty()) {
+            QVERIFY2(plain.status == 0, qPrintable(plain.err));
+            QCOMPARE(readAll(out), sampleBytes());
+            return;
+        }
+        QCOMPARE(plain.status, 1);
+        QVERIFY2(plain.err.contains(address + u':'), qPrintable(plain.err));
+        QVERIFY(!QFile::exists(out));
+        const Run checked = run(
+            {QStringLiteral("check"), QStringLiteral("--from"), QStringLiteral("csv"), csv}, es);
+        QCOMPARE(checked.status, 1);
+        QVERIFY2(checked.out.contains(QStringLiteral("línea %1, ").arg(row)) &&
+                     checked.out.contains(address + u':'),
+                 qPrintable(checked.out));
+        const Run forced = run(sheetConvertArgs(csv, out) << QStringLiteral("--force"), es);
+        QVERIFY2(forced.status == 0, qPrintable(forced.err));
+        QVERIFY2(forced.err.contains(address + u':'), qPrintable(forced.err));
     }
 
     // The summary as a table and as CSV; a comparison of a file with itself

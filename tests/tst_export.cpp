@@ -108,6 +108,7 @@ private slots:
         QVERIFY2(book.error.isEmpty(), qPrintable(book.error));
         QCOMPARE(book.sheets.size(), 2); // the lines', then the summary's
         const XlsxSheet& sheet = book.sheets[0];
+        QCOMPARE(sheet.name, QStringLiteral("Hoja1")); // as a spreadsheet in Spanish names it
         QCOMPARE(sheet.rowCount(), lines + 1);
         QCOMPARE(sheet.columnCount(), kFieldCount);
         for (int f = 0; f < kFieldCount; ++f) {
@@ -210,6 +211,9 @@ private slots:
         QVERIFY2(book.error.isEmpty(), qPrintable(book.error));
         QCOMPARE(book.sheets.size(), 4); // and the summary's
         QCOMPARE(book.sheets.back().name, QStringLiteral("Resumen"));
+        QCOMPARE(book.sheets[0].name, QStringLiteral("Hoja1"));
+        QCOMPARE(book.sheets[1].name, QStringLiteral("Hoja2"));
+        QCOMPARE(book.sheets[2].name, QStringLiteral("Hoja3"));
         QList<int> ruts;
         for (const XlsxSheet& sheet : book.sheets.mid(0, 3)) {
             QCOMPARE(sheet.cell(0, 0).text, QStringLiteral("[1]Rut"));

@@ -538,6 +538,10 @@ private slots:
         d().expectInform(QStringLiteral("1 celda de la planilla no se pudo leer y quedó vacía"));
         l->loadSheet(csv);
         QVERIFY2(d().done(), qPrintable(d().problems()));
+        // The fields no column held are named after the load too.
+        QVERIFY2(d().last().text.contains(
+                     QStringLiteral("[2] DV: ninguna columna de la planilla lo tiene")),
+                 qPrintable(d().last().text));
         QCOMPARE(l->table().recordCount(), 2);
         QCOMPARE(l->table().textAt(0, field("impo_afp")), QStringLiteral("1000"));
         QVERIFY(!l->table().recordAt(1).hasValue(field("impo_afp")));

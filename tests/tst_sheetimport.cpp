@@ -21,6 +21,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
+
 using namespace solvanta;
 using namespace testutil;
 using namespace Qt::StringLiterals;
@@ -125,6 +127,112 @@ private slots:
         QCOMPARE(c.question().contains(u"Columnas que no se usan: "_s), !unused.isEmpty());
     }
 
+    // Titles that two fields share (the short name "dv" of [2] and of
+    // [104]) go to those fields in their order: to the first of them after
+    // the field of the column before, else to the first still free; a
+    // bracketed number decides by itself where the rest of the title agrees.
+    // The load's notes say which column went where when the title alone did
+    // not tell.
+    void titlesSharedByFields_data() {
+        QTest::addColumn<QStringList>("titles");
+        QTest::addColumn<QList<int>>("fields"); // per column; -1 unused
+        QTest::addColumn<QStringList>("unused");
+        QTest::addColumn<QStringList>("notices"); // each in one note, as many notes
+        const int rut = field("rut"), dv = field("dv"), payer = field("rut_pag_subs"),
+                  payerDv = field("dv_pag_subs");
+        QStringList shortNames;
+        QList<int> all;
+        for (int f = 0; f < kFieldCount; ++f) {
+            shortNames << QString::fromLatin1(kFields[std::size_t(f)].name);
+            all << f;
+        }
+        shortNames[payerDv] = u"dv"_s; // as the field's label says
+        QTest::newRow("short names in field order")
+            << shortNames << all << QStringList()
+            << QStringList{u"Hoja1!B1: la columna «dv» se tomó como [2] DV por su orden"_s,
+                           u"Hoja1!CZ1: la columna «dv» se tomó como [104] dv por su orden"_s};
+        QTest::newRow("the payer's first")
+            << QStringList{u"rut_pag_subs"_s, u"dv"_s, u"rut"_s, u"dv"_s}
+            << QList<int>{payer, payerDv, rut, dv} << QStringList()
+            << QStringList{u"Hoja1!B1: la columna «dv» se tomó como [104] dv"_s,
+                           u"Hoja1!D1: la columna «dv» se tomó como [2] DV"_s};
+        // The other "dv" has a title of its own: nothing was guessed.
+        QTest::newRow("the other by its number")
+            << QStringList{u"rut"_s, u"[104] dv"_s, u"dv"_s} << QList<int>{rut, payerDv, dv}
+            << QStringList() << QStringList();
+        QTest::newRow("the other by its number, as the workbook writes it")
+            << QStringList{u"[104]DV"_s, u"dv"_s} << QList<int>{payerDv, dv} << QStringList()
+            << QStringList();
+        QTest::newRow("the other by its name, after")
+            << QStringList{u"rut_pag_subs"_s, u"dv"_s, u"dv_pag_subs"_s}
+            << QList<int>{payer, dv, payerDv} << QStringList() << QStringList();
+        QTest::newRow("the other by its name")
+            << QStringList{u"dv"_s, u"dv_pag_subs"_s} << QList<int>{dv, payerDv} << QStringList()
+            << QStringList();
+        QTest::newRow("the number alone")
+            << QStringList{u"rut"_s, u"[104]"_s} << QList<int>{rut, payerDv} << QStringList()
+            << QStringList{u"Hoja1!B1: la columna «[104]» se tomó como [104] dv por su número"_s};
+        QTest::newRow("a number the rest contradicts")
+            << QStringList{u"[104] Rut"_s, u"dv"_s} << QList<int>{-1, dv}
+            << QStringList{u"[104] Rut"_s}
+            << QStringList{u"Hoja1!B1: la columna «dv» se tomó como [2] DV"_s};
+        QTest::newRow("a third dv")
+            << QStringList{u"dv"_s, u"dv"_s, u"dv"_s} << QList<int>{dv, payerDv, -1}
+            << QStringList{u"dv"_s}
+            << QStringList{u"Hoja1!A1: la columna «dv» se tomó como [2] DV"_s,
+                           u"Hoja1!B1: la columna «dv» se tomó como [104] dv"_s};
+    }
+
+    void titlesSharedByFields() {
+        QFETCH(QStringList, titles);
+        QFETCH(QList<int>, fields);
+        QFETCH(QStringList, unused);
+        QFETCH(QStringList, notices);
+        QStringList values; // a RUT and check characters; the other fields empty
+        for (qsizetype i = 0; i < titles.size(); ++i)
+            values << (fields[i] == field("rut")                                       ? u"11"_s
+                       : fields[i] == field("dv") || fields[i] == field("dv_pag_subs") ? u"K"_s
+                                                                                       : QString());
+        SheetImport sheet(std::make_unique<RowsOf>(
+            std::vector<std::vector<SheetCell>>{row(titles), row(values)}));
+        const SheetColumns& c = sheet.columns();
+        QVERIFY(c.titled);
+        QCOMPARE(QList<int>(c.fieldOf.begin(), c.fieldOf.end()), fields);
+        QCOMPARE(c.unused, unused);
+        RxMem t;
+        const LoadReport report = sheet.load(t);
+        QStringList told;
+        for (const LoadNote& n : report.notes)
+            if (n.kind == LoadNote::Notice && n.text.contains(u"se tomó como"_s)) told << n.text;
+        QCOMPARE(told.size(), notices.size());
+        for (const QString& notice : notices)
+            QVERIFY2(!told.filter(notice).isEmpty(), qPrintable(told.join(u'\n')));
+        for (qsizetype i = 0; i < titles.size(); ++i)
+            if (fields[i] >= 0) QCOMPARE(t.textAt(0, fields[i]), values[i]);
+    }
+
+    // A field no column holds is empty on every line, which no line said:
+    // a loss the report names with the field, like a value that did not
+    // arrive. A sheet without lines loses nothing.
+    void missingColumnsNoted() {
+        SheetImport sheet(std::make_unique<RowsOf>(std::vector<std::vector<SheetCell>>{
+            row({u"rut"_s, u"impo_afp"_s}), {number(11), number(1000)}, {number(12), number(5)}}));
+        RxMem t;
+        const LoadReport report = sheet.load(t);
+        QCOMPARE(report.lossCount, kFieldCount - 2);
+        const auto dvNote = std::find_if(report.notes.begin(), report.notes.end(),
+                                         [](const LoadNote& n) { return n.field == field("dv"); });
+        QVERIFY(dvNote != report.notes.end());
+        QCOMPARE(dvNote->line, 0);
+        QCOMPARE(dvNote->kind, LoadNote::FilledIn);
+        QCOMPARE(
+            LoadReport::describe(*dvNote),
+            u"[2] DV: ninguna columna de la planilla lo tiene; quedó vacío en las 2 líneas."_s);
+        SheetImport titles(std::make_unique<RowsOf>(
+            std::vector<std::vector<SheetCell>>{row({u"rut"_s, u"impo_afp"_s})}));
+        QCOMPARE(titles.load(t).noteCount, 0);
+    }
+
     // Without titles: 105 columns are the fields in order, after asking;
     // anything else cannot be read, and says why.
     void untitledSheets() {
@@ -218,7 +326,14 @@ private slots:
         QCOMPARE(t.textAt(1, field("rut")), u"12"_s);
         QCOMPARE(t.textAt(1, field("impo_afp")), QString()); // never a silent 0
         QVERIFY(!t.recordAt(1).hasValue(field("impo_afp")));
-        QCOMPARE(report.lossCount, 1);
+        // One cell lost on the lines; the others are the file's: the 103
+        // fields no column holds, and the values under "Nota".
+        QCOMPARE(report.lossCount, 1 + 103 + 1);
+        QVERIFY(std::any_of(report.notes.begin(), report.notes.end(), [](const LoadNote& n) {
+            return n.line == 0 && n.kind == LoadNote::Dropped &&
+                   n.text == u"Hoja1!B1: la columna «Nota» no es de ningún campo; sus 2 valores "
+                             u"no se cargaron."_s;
+        }));
         const LoadNote& note = report.notes.front();
         QCOMPARE(note.line, 2);
         QCOMPARE(note.field, field("impo_afp"));
@@ -227,6 +342,35 @@ private slots:
         QVERIFY(report.notes.back().text.contains(u"1 fila sin valores"_s));
         QVERIFY(!t.hasUnsavedChanges());
         QVERIFY(!t.canUndo());
+    }
+
+    // A cell beyond the titles, or under a column without a title, goes
+    // to no field: it is noted with its address, on the field of the
+    // nearest titled column before it. In a workbook a row that ends early
+    // only leaves its last cells empty.
+    void cellsWithoutATitle() {
+        SheetImport sheet(std::make_unique<RowsOf>(std::vector<std::vector<SheetCell>>{
+            row({u"rut"_s, u""_s, u"impo_afp"_s}),
+            {number(11), text(u""_s), number(1000), text(u"PISO 2"_s)},
+            {number(12), text(u"x"_s), number(5)},
+            {number(13)},
+            {number(14), text(u""_s), number(7), text(u""_s), text(u""_s)},
+        }));
+        RxMem t;
+        const LoadReport report = sheet.load(t);
+        QCOMPARE(t.recordCount(), 4);
+        QStringList lines;
+        for (const LoadNote& n : report.notes)
+            if (n.line > 0) lines << LoadReport::describe(n);
+        QCOMPARE(lines.size(), 2);
+        QVERIFY2(lines[0].startsWith(u"línea 1, [27] Impo. afp: Hoja1!D2: "_s),
+                 qPrintable(lines[0]));
+        QVERIFY2(lines[0].contains(u"«PISO 2»"_s), qPrintable(lines[0]));
+        QVERIFY2(lines[1].startsWith(u"línea 2, [1] Rut: Hoja1!B3: "_s), qPrintable(lines[1]));
+        QCOMPARE(t.notesOf(t.bookmarkAt(0)).size(), std::size_t(1));
+        QCOMPARE(t.notesOf(t.bookmarkAt(1)).size(), std::size_t(1));
+        QVERIFY(t.notesOf(t.bookmarkAt(2)).empty());
+        QVERIFY(t.notesOf(t.bookmarkAt(3)).empty());
     }
 
     // A .csv keeps no types: a period the sheet made a number of gets its
@@ -238,7 +382,11 @@ private slots:
                       "122024;0;05;000;32024\r\n");
         RxMem t;
         const LoadReport report = SheetImport(csv).load(t);
-        QVERIFY2(report.noteCount == 0, qPrintable(describeNotes(report)));
+        // Nothing noted but the fields no column holds.
+        QCOMPARE(report.noteCount, kFieldCount - 5);
+        for (const LoadNote& n : report.notes)
+            QVERIFY2(n.line == 0 && n.kind == LoadNote::FilledIn,
+                     qPrintable(LoadReport::describe(n)));
         const QStringList expected[] = {{u"032024"_s, u"000000"_s, u"5"_s, u"0"_s, u"Muñoz"_s},
                                         {u"122024"_s, u"0"_s, u"05"_s, u"000"_s, u"32024"_s}};
         const char* names[] = {"remu_desde", "remu_hasta", "nom_AFP", "inst_apvi", "ape_pat"};
@@ -313,6 +461,7 @@ private slots:
         exportWorkbook(book, loaded);
 
         SheetImport sheet(book);
+        QCOMPARE(sheet.sheetName(), u"Hoja1"_s); // as a spreadsheet in Spanish names it
         QVERIFY(sheet.columns().titled);
         QVERIFY2(sheet.columns().question().isEmpty(), qPrintable(sheet.columns().question()));
         RxMem back;
@@ -322,6 +471,31 @@ private slots:
         const QString again = tmp_.filePath(u"de-vuelta.txt"_s);
         writeDeclaration(again, FileForm(form), back);
         QCOMPARE(readAll(again), readAll(original));
+    }
+
+    // Lines beyond a worksheet's rows go on in the export's further sheets,
+    // each under the same titles; they all come back, in order, and only
+    // they: not the summary. Notes name the sheet of their cell.
+    void workbookOfSeveralSheets() {
+        RxMem generated;
+        generateDeclaration(generated, 25, 3);
+        const QString original = tmp_.filePath(u"original.txt"_s);
+        writeDeclaration(original, FileForm::Position, generated);
+        const QString book = tmp_.filePath(u"hojas.xlsx"_s);
+        QCOMPARE(exportWorkbook(book, generated, nullptr, 10).sheets, 3);
+        SheetImport sheet(book);
+        QVERIFY2(sheet.columns().question().isEmpty(), qPrintable(sheet.columns().question()));
+        RxMem back;
+        const LoadReport report = sheet.load(back);
+        QCOMPARE(back.recordCount(), 25);
+        QCOMPARE(report.lines, 25);
+        const QString again = tmp_.filePath(u"de-vuelta.txt"_s);
+        writeDeclaration(again, FileForm::Position, back);
+        QCOMPARE(readAll(again), readAll(original));
+        QVERIFY2(describeNotes(report).contains(u"Hoja2"_s) &&
+                     describeNotes(report).contains(u"Hoja3"_s),
+                 qPrintable(describeNotes(report)));
+        QVERIFY(!report.losesData());
     }
 
     // A file of separated lines under a row of titles, as a .csv: read back,

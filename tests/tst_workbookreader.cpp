@@ -6,6 +6,7 @@
 
 #include "Generator.h"
 #include "engine/files/DeclarationFile.h"
+#include "engine/files/SheetImport.h"
 #include "engine/files/SheetRows.h"
 #include "engine/files/SpreadsheetExport.h"
 #include "engine/files/WorkbookReader.h"
@@ -29,7 +30,7 @@ using namespace solvanta;
 namespace {
 
 // A cell as one short text: "T:abc", "N:1.5", "D:45000.5", "B:1", "E:#N/A",
-// "-" for empty.
+// "F" for a formula without its value, "-" for empty.
 QString shown(const SheetCell& c) {
     switch (c.type) {
     case SheetCell::Type::Empty:
@@ -44,6 +45,8 @@ QString shown(const SheetCell& c) {
         return QStringLiteral("B:") + QString::number(c.number);
     case SheetCell::Type::Error:
         return QStringLiteral("E:") + c.text;
+    case SheetCell::Type::Uncalculated:
+        return QStringLiteral("F");
     }
     return {};
 }
@@ -245,6 +248,10 @@ private slots:
             << QByteArray(
                    R"(<row r="2"><c r="A2" t="str"><f>A1&amp;"x"</f><v>hola</v></c><c r="B2" t="e"><f>1/0</f><v>#DIV/0!</v></c><c r="C2"><f>1+1</f><v>2</v></c></row>)")
             << QStringLiteral("1\n2|T:hola|E:#DIV/0!|N:2");
+        QTest::newRow("formulas without their values")
+            << QByteArray(
+                   R"(<row r="1"><c r="A1"><f>1+1</f></c><c r="B1"><f>1+1</f><v> </v></c><c r="C1" t="str"><f>""</f><v></v></c><c r="D1" t="str"><f>A1</f></c><c r="E1" t="b"><f>TRUE()</f><v></v></c></row>)")
+            << QStringLiteral("1|F|F|-|F|F");
         QTest::newRow("date formats by style")
             << QByteArray(
                    R"(<row r="1"><c s="0"><v>45000</v></c><c s="1"><v>45000</v></c><c s="2"><v>45000.25</v></c><c s="3"><v>1.5</v></c><c s="4"><v>7</v></c><c s="5"><v>1.5</v></c><c s="6"><v>2</v></c><c s="99"><v>3</v></c></row>)")
@@ -541,6 +548,118 @@ private slots:
         // Under a limit that allows it, the same file reads.
         limits.unpackedBytes = 64 << 20;
         QCOMPARE(readRows(path, nullptr, limits).size(), inShared ? 0 : 1);
+    }
+
+    // The bytes a workbook may unpack grow with its rows, as much as the
+    // export writes for a row and more: the program's own workbook reads
+    // back however many lines it holds, while a part that unpacks far
+    // beyond its rows is refused all the same.
+    void unpackLimitFollowsTheRows() {
+        RxMem table;
+        table.open();
+        generateDeclaration(table, 2000, 5);
+        const QString path = out("grande.xlsx");
+        exportWorkbook(path, table);
+        WorkbookLimits limits;
+        limits.unpackedBytes = 1 << 20; // far less than the 2,000 rows take
+        QCOMPARE(readRows(path, nullptr, limits).size(), 2001);
+
+        // Rows of one cell each, every one followed by more blanks than any
+        // row of the export takes.
+        const QString bomb = out("filas-infladas.xlsx");
+        QByteArray rowsXml;
+        const QByteArray filler(256 << 10, ' ');
+        for (int r = 1; r <= 64; ++r)
+            rowsXml +=
+                "<row r=\"" + QByteArray::number(r) + "\"><c><v>1</v></c>" + filler + "</row>";
+        writeZip(bomb, package(rowsXml));
+        expectRefused(bomb, QStringLiteral("por seguridad no se lee"), limits);
+    }
+
+    // The rows the export writes at their longest (every text full of a
+    // character XML escapes, every number at its longest text) take less
+    // than half what a row allows: the export always reads back.
+    void exportedRowsFitTheAllowance() {
+        RxMem table;
+        table.open();
+        constexpr int kLines = 200;
+        for (int r = 0; r < kLines; ++r) {
+            table.append();
+            for (int f = 0; f < kFieldCount; ++f) {
+                const FieldDef& d = kFields[std::size_t(f)];
+                if (d.kind == Kind::Text)
+                    table.setText(f, QString(d.size, u'&'));
+                else if (d.kind == Kind::Number)
+                    table.setNumber(f, -1.2345678901234567e-300);
+                else
+                    table.setText(f, QStringLiteral("-2147483648"));
+            }
+            table.post();
+        }
+        const QString path = out("larga.xlsx");
+        exportWorkbook(path, table);
+        int error = 0;
+        zip_t* zip = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error);
+        QVERIFY(zip);
+        zip_stat_t st;
+        zip_stat_init(&st);
+        const bool stated = zip_stat(zip, "xl/worksheets/sheet1.xml", 0, &st) == 0;
+        zip_discard(zip);
+        QVERIFY(stated && (st.valid & ZIP_STAT_SIZE));
+        const qint64 perRow = qint64(st.size) / (kLines + 1);
+        QVERIFY2(2 * perRow <= WorkbookLimits{}.bytesPerRow, qPrintable(QString::number(perRow)));
+        WorkbookLimits limits;
+        limits.unpackedBytes = 256 << 10; // the other parts, and a block read ahead
+        QCOMPARE(readRows(path, nullptr, limits).size(), kLines + 1);
+    }
+
+    // The worksheets after the first, on request, in the workbook's order:
+    // each with its name and its own row numbers.
+    void furtherSheets() {
+        const QString path = out("hojas.xlsx");
+        writeZip(path,
+                 package(R"(<row r="1"><c><v>1</v></c></row><row r="2"><c><v>2</v></c></row>)"));
+        auto rows = openWorkbook(path);
+        QStringList seen;
+        std::vector<SheetCell> cells;
+        do {
+            while (rows->next(cells))
+                seen << rows->sheetName() + u'|' + QString::number(rows->rowNumber()) + u'|' +
+                            shown(cells.at(0));
+        } while (rows->nextSheet());
+        QCOMPARE(seen, QStringList({QStringLiteral("Datos|1|N:1"), QStringLiteral("Datos|2|N:2"),
+                                    QStringLiteral("Otra|1|N:99")}));
+        QVERIFY(!rows->nextSheet());
+        QCOMPARE(rows->bytesRead(), rows->bytesTotal());
+    }
+
+    // A formula the file keeps without its value (written by a program
+    // that does not calculate) has no value to read: its cell is noted
+    // with its address, never taken as empty.
+    void formulaWithoutItsValue() {
+        const QString path = out("formula.xlsx");
+        writeZip(
+            path,
+            package(
+                R"(<row r="1"><c r="A1" t="inlineStr"><is><t>rut</t></is></c><c r="B1" t="inlineStr"><is><t>impo_afp</t></is></c></row>)"
+                R"(<row r="2"><c r="A2"><v>11</v></c><c r="B2"><f>A2*2</f></c></row>)"
+                R"(<row r="3"><c r="A3"><v>12</v></c><c r="B3"><f>A3*2</f><v></v></c></row>)"
+                R"(<row r="4"><c r="A4"><v>13</v></c><c r="B4" t="str"><f>""</f><v></v></c></row>)"));
+        SheetImport sheet(path);
+        RxMem t;
+        const LoadReport report = sheet.load(t);
+        QCOMPARE(t.recordCount(), 3);
+        QStringList lines;
+        for (const LoadNote& n : report.notes)
+            if (n.line > 0) lines << LoadReport::describe(n);
+        QCOMPARE(lines.size(), 2);
+        QVERIFY2(lines[0].startsWith(QStringLiteral("línea 1, [27] Impo. afp: Datos!B2: ")),
+                 qPrintable(lines[0]));
+        QVERIFY2(lines[1].startsWith(QStringLiteral("línea 2, [27] Impo. afp: Datos!B3: ")),
+                 qPrintable(lines[1]));
+        QVERIFY(report.losesData());
+        QCOMPARE(t.notesOf(t.bookmarkAt(0)).size(), std::size_t(1));
+        QVERIFY(t.notesOf(t.bookmarkAt(2)).empty()); // a text formula that gave ""
     }
 
     // The same part, with the zip declaring it a hundred bytes unpacked: a

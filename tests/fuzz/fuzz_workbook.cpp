@@ -1,7 +1,8 @@
 // libFuzzer harness: any bytes, opened as an .xlsx workbook and read to the
-// last row. The reader must either give rows or throw IoError; anything
-// else thrown, a crash or a sanitizer report is a finding. Rows must count
-// up from 1 and stay inside a sheet's 16,384 columns.
+// last row of its last worksheet. The reader must either give rows or throw
+// IoError; anything else thrown, a crash or a sanitizer report is a finding.
+// Rows must count up from 1 in each sheet and stay inside a sheet's 16,384
+// columns.
 
 #include "FuzzSupport.h"
 #include "engine/files/SheetRows.h"
@@ -26,13 +27,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         auto rows = solvanta::openWorkbook(path, limits);
         std::vector<solvanta::SheetCell> cells;
-        qint64 previous = 0;
-        while (rows->next(cells)) {
-            FUZZ_CHECK(rows->rowNumber() == previous + 1, fuzz::shown(bytes));
-            FUZZ_CHECK(cells.size() <= 16384, fuzz::shown(bytes));
-            previous = rows->rowNumber();
-        }
-        FUZZ_CHECK(rows->bytesRead() <= rows->bytesTotal(), fuzz::shown(bytes));
+        do {
+            qint64 previous = 0;
+            while (rows->next(cells)) {
+                FUZZ_CHECK(rows->rowNumber() == previous + 1, fuzz::shown(bytes));
+                FUZZ_CHECK(cells.size() <= 16384, fuzz::shown(bytes));
+                previous = rows->rowNumber();
+            }
+            FUZZ_CHECK(rows->bytesRead() <= rows->bytesTotal(), fuzz::shown(bytes));
+        } while (rows->nextSheet());
     } catch (const solvanta::IoError& e) {
         FUZZ_CHECK(!e.message().isEmpty(), fuzz::shown(bytes));
     } catch (const std::exception& e) {

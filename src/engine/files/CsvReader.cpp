@@ -218,6 +218,7 @@ public:
 
     bool typed() const override { return false; }
     bool utf8Bytes() const override { return encoding_ == Encoding::Utf8; }
+    bool keepsEveryCell() const override { return true; }
 
     qint64 rowNumber() const override { return row_; }
     QString sheetName() const override { return name_; }

@@ -35,34 +35,45 @@ QString titleKey(const QString& title) {
     return key;
 }
 
-// Every way a column may name a field: the listing's title ("[27] Impo.
-// afp"), the same without its number ("Impo. afp"), the workbook's title
-// and the field's name ("impo_afp"). A key two fields share names neither.
-const QHash<QString, int>& titleKeys() {
-    static const QHash<QString, int> keys = [] {
-        QHash<QString, int> out;
-        QSet<QString> shared;
+// Every way a column may name a field, and the fields it names: the
+// listing's title ("[27] Impo. afp"), the workbook's ("[27]Impo. afp"), each
+// without its number ("Impo. afp"), and the field's name ("impo_afp"). A
+// few name two fields ("dv" is [2]'s and [104]'s): those are taken in the
+// fields' order.
+const QHash<QString, QList<int>>& titleKeys() {
+    static const QHash<QString, QList<int>> keys = [] {
+        QHash<QString, QList<int>> out;
         const auto add = [&](const QString& key, int field) {
-            if (key.isEmpty() || shared.contains(key)) return;
-            const auto it = out.constFind(key);
-            if (it == out.cend()) {
-                out.insert(key, field);
-            } else if (*it != field) {
-                out.remove(key);
-                shared.insert(key);
-            }
+            if (key.isEmpty()) return;
+            QList<int>& fields = out[key];
+            if (!fields.contains(field)) fields.append(field);
+        };
+        const auto withAndWithout = [&](const QString& title, int field) {
+            add(titleKey(title), field);
+            if (title.startsWith(u'[')) add(titleKey(title.mid(title.indexOf(u']') + 1)), field);
         };
         for (int f = 0; f < kFieldCount; ++f) {
-            const QString title = fieldTitle(f);
-            add(titleKey(title), f);
-            if (title.startsWith(u'[')) add(titleKey(title.mid(title.indexOf(u']') + 1)), f);
+            withAndWithout(fieldTitle(f), f);
+            withAndWithout(kFields[std::size_t(f)].labelText().toString(), f);
             add(titleKey(QString::fromLatin1(kFields[std::size_t(f)].name)), f);
-            // The workbook's own titles ("[32]Tasa pac AFP").
-            add(titleKey(kFields[std::size_t(f)].labelText().toString()), f);
         }
         return out;
     }();
     return keys;
+}
+
+// The field of a title that starts with its number ("[104] dv", "[104]"):
+// the number's, when the rest is nothing or names that field too; -1
+// otherwise.
+int fieldByNumber(const QString& title) {
+    const QString t = title.trimmed();
+    const qsizetype close = t.indexOf(u']');
+    if (!t.startsWith(u'[') || close < 2) return -1;
+    bool ok = false;
+    const int number = QStringView(t).mid(1, close - 1).trimmed().toInt(&ok);
+    if (!ok || number < 1 || number > kFieldCount) return -1;
+    const QString rest = titleKey(t.mid(close + 1));
+    return rest.isEmpty() || titleKeys().value(rest).contains(number - 1) ? number - 1 : -1;
 }
 
 QString listed(const QStringList& items) {
@@ -144,6 +155,9 @@ std::vector<TypedCell> sheetCellValue(const SheetCell& cell, int field, bool unt
         return {{field, QString()}};
     case SheetCell::Type::Error:
         throw ConversionError(QStringLiteral("la celda tiene el error «%1».").arg(cell.text));
+    case SheetCell::Type::Uncalculated:
+        throw ConversionError(QStringLiteral("la celda tiene una fórmula sin su resultado (el "
+                                             "programa que la escribió no la calculó)."));
     case SheetCell::Type::Text:
         // As typed: a text keeps its zeros, and has no others added, unless
         // the file keeps no types and it was a period.
@@ -195,20 +209,59 @@ SheetColumns matchColumns(const std::vector<SheetCell>& firstRow) {
     SheetColumns c;
     c.fieldOf.assign(firstRow.size(), -1);
     std::vector<bool> held(kFieldCount, false);
-    int matched = 0, filled = 0;
+    int filled = 0;
+    const auto take = [&](std::size_t column, int field) {
+        if (field < 0 || held[std::size_t(field)]) return false;
+        held[std::size_t(field)] = true;
+        c.fieldOf[column] = field;
+        return true;
+    };
+    // Titles that name one field first, then those that name it by number,
+    // so that a title fields share goes to one no other column names.
+    std::vector<QList<int>> named(firstRow.size());
     for (std::size_t i = 0; i < firstRow.size(); ++i) {
         const SheetCell& cell = firstRow[i];
         if (cell.type == SheetCell::Type::Empty) continue;
         ++filled;
-        const int field =
-            cell.type == SheetCell::Type::Text ? titleKeys().value(titleKey(cell.text), -1) : -1;
-        if (field >= 0 && !held[std::size_t(field)]) {
-            held[std::size_t(field)] = true;
-            c.fieldOf[i] = field;
+        if (cell.type == SheetCell::Type::Text) named[i] = titleKeys().value(titleKey(cell.text));
+        if (named[i].size() == 1) take(i, named[i].front());
+    }
+    for (std::size_t i = 0; i < firstRow.size(); ++i)
+        if (firstRow[i].type == SheetCell::Type::Text && named[i].size() != 1 &&
+            take(i, fieldByNumber(firstRow[i].text)))
+            c.guesses.push_back({int(i), firstRow[i].text.trimmed(), c.fieldOf[i], true});
+    // A title fields share: the first of them after the field of the column
+    // before, else the first still free. Told, unless the fields it could
+    // also be have columns titled for them alone ("dv" beside "dv_pag_subs").
+    const std::vector<bool> sure = held;
+    int before = -1;
+    for (std::size_t i = 0; i < firstRow.size(); ++i) {
+        if (c.fieldOf[i] < 0 && named[i].size() > 1) {
+            int field = -1;
+            for (const int f : named[i])
+                if (field < 0 && !held[std::size_t(f)] && f > before) field = f;
+            for (const int f : named[i])
+                if (field < 0 && !held[std::size_t(f)]) field = f;
+            if (take(i, field) && std::any_of(named[i].begin(), named[i].end(), [&](int f) {
+                    return f != field && !sure[std::size_t(f)];
+                }))
+                c.guesses.push_back({int(i), firstRow[i].text.trimmed(), field, false});
+        }
+        if (c.fieldOf[i] >= 0) before = c.fieldOf[i];
+    }
+    std::sort(c.guesses.begin(), c.guesses.end(),
+              [](const SheetColumns::Guess& a, const SheetColumns::Guess& b) {
+                  return a.column < b.column;
+              });
+    int matched = 0;
+    for (std::size_t i = 0; i < firstRow.size(); ++i) {
+        const SheetCell& cell = firstRow[i];
+        if (c.fieldOf[i] >= 0) {
             ++matched;
-        } else {
+        } else if (cell.type != SheetCell::Type::Empty) {
             c.unused << (cell.type == SheetCell::Type::Text ? cell.text.trimmed()
                                                             : typedNumber(cell.number));
+            c.unusedColumns.push_back(int(i));
         }
     }
     // Titles: at least half the row names fields. A line whose code happens
@@ -220,6 +273,8 @@ SheetColumns matchColumns(const std::vector<SheetCell>& firstRow) {
         return c;
     }
     c.unused.clear();
+    c.unusedColumns.clear();
+    c.guesses.clear();
     // No titles: a row of exactly the 105 fields is a line.
     int width = int(firstRow.size());
     while (width > 0 && firstRow[std::size_t(width) - 1].type == SheetCell::Type::Empty)
@@ -274,14 +329,122 @@ SheetImport::SheetImport(std::unique_ptr<SheetRows> rows) : rows_(std::move(rows
     columns_ = matchColumns(first_);
 }
 
+namespace {
+
+// The same row: cell for cell, the empty cells at its end aside.
+bool sameRow(const std::vector<SheetCell>& a, const std::vector<SheetCell>& b) {
+    const auto width = [](const std::vector<SheetCell>& r) {
+        std::size_t n = r.size();
+        while (n > 0 && r[n - 1].type == SheetCell::Type::Empty)
+            --n;
+        return n;
+    };
+    const std::size_t n = width(a);
+    if (n != width(b)) return false;
+    for (std::size_t i = 0; i < n; ++i)
+        if (a[i].type != b[i].type || a[i].text != b[i].text || a[i].number != b[i].number)
+            return false;
+    return true;
+}
+
+QString counted(qint64 n) {
+    return QLocale(QLocale::Spanish, QLocale::Chile).toString(n);
+}
+
+// A cell's value as a note quotes it.
+QString shownValue(const SheetCell& cell) {
+    switch (cell.type) {
+    case SheetCell::Type::Text:
+    case SheetCell::Type::Error:
+        return excerpt(cell.text, 40);
+    case SheetCell::Type::Uncalculated:
+        return QStringLiteral("(fórmula)");
+    case SheetCell::Type::Empty:
+        return QString();
+    default:
+        return typedNumber(cell.number);
+    }
+}
+
+} // namespace
+
 LoadReport SheetImport::load(RxMem& table, Progress* progress) {
     if (!columns_.refusal.isEmpty()) throw IoError(columns_.refusal);
     LoadReport report;
-    const QString sheet = rows_->sheetName();
+    const QString firstSheet = rows_->sheetName();
     const bool untyped = !rows_->typed();
+    // A row of a .csv has all its cells: one that ends before the titles
+    // lost its end.
+    const bool everyCell = rows_->keepsEveryCell();
     const std::size_t columns = columns_.fieldOf.size();
     qint64 emptyRows = 0;
     std::vector<LoadNote> notes;
+
+    // What each column is: a field's; one whose title names no field (its
+    // values are counted, for a note of the file); or one without a title,
+    // whose values are noted on their line, on the field of the nearest
+    // column before it that has one (the first one, for columns before it).
+    struct Column {
+        int field;
+        int unused;  // the column's place in columns_.unused; -1 when it has no title
+        int near;    // where a value without a title is noted
+        bool period; // an untyped file's period: periodWithoutZero
+    };
+    std::vector<Column> byColumn(columns);
+    std::vector<int> unusedAt(columns, -1);
+    for (std::size_t k = 0; k < columns_.unusedColumns.size(); ++k)
+        unusedAt[std::size_t(columns_.unusedColumns[k])] = int(k);
+    int lastField = -1;
+    for (std::size_t i = 0; i < columns; ++i) {
+        const int field = columns_.fieldOf[i];
+        if (field >= 0) lastField = field;
+        byColumn[i] = {field, unusedAt[i], lastField,
+                       field >= 0 && untyped && textShapeOf(field) == TextShape::Period};
+    }
+    const auto firstField = std::find_if(columns_.fieldOf.begin(), columns_.fieldOf.end(),
+                                         [](int f) { return f >= 0; });
+    for (Column& c : byColumn)
+        if (c.near < 0 && firstField != columns_.fieldOf.end()) c.near = *firstField;
+    std::vector<qint64> unusedValues(columns_.unused.size(), 0);
+
+    // The cells of a row that no title is over: the first, and how many.
+    struct Stray {
+        qint64 count = 0;
+        std::size_t column = 0;
+        SheetCell cell;
+        int near = -1;
+        bool beyond = false; // after the last column of titles
+    } stray;
+    const auto offField = [&](std::size_t column, const auto& cellOf) {
+        if (column < columns && byColumn[column].unused >= 0) {
+            ++unusedValues[std::size_t(byColumn[column].unused)];
+            return;
+        }
+        if (stray.count++ == 0) {
+            stray.column = column;
+            stray.cell = cellOf();
+            stray.near = column < columns ? byColumn[column].near : lastField;
+            stray.beyond = column >= columns;
+        }
+    };
+    const auto strayText = [&] {
+        const QString at = cellAddress(rows_->sheetName(), rows_->rowNumber(), int(stray.column));
+        QString text =
+            stray.count == 1
+                ? QStringLiteral("%1: «%2» no está bajo ningún título y no se cargó.")
+                      .arg(at, shownValue(stray.cell))
+                : QStringLiteral("%1: «%2» y %3 más no están bajo ningún título y no se "
+                                 "cargaron.")
+                      .arg(at, shownValue(stray.cell),
+                           stray.count == 2
+                               ? QStringLiteral("1 celda")
+                               : QStringLiteral("%1 celdas").arg(counted(stray.count - 1)));
+        if (stray.beyond && everyCell)
+            text += QStringLiteral(" Si es el resto de un texto que tenía el separador, ese texto "
+                                   "debe ir entre comillas.");
+        return text;
+    };
+
     // A cell the plain way cannot take: through the typing rules, and a
     // note when they refuse it.
     const auto take = [&](qint64 line, std::size_t column, int field, const SheetCell& cell) {
@@ -292,7 +455,8 @@ LoadReport SheetImport::load(RxMem& table, Progress* progress) {
             notes.push_back(
                 {line, field, LoadNote::Replaced,
                  QStringLiteral("%1: %2 Quedó vacío.")
-                     .arg(cellAddress(sheet, rows_->rowNumber(), int(column)), e.message())});
+                     .arg(cellAddress(rows_->sheetName(), rows_->rowNumber(), int(column)),
+                          e.message())});
         }
     };
     const auto startRow = [&] {
@@ -300,7 +464,28 @@ LoadReport SheetImport::load(RxMem& table, Progress* progress) {
         table.append();
         return ++report.lines;
     };
+    // A row with fewer cells than titles, of a file that writes them all:
+    // the fields of the columns it lacks got nothing.
+    const auto cutShort = [&](qint64 line, std::size_t cells) {
+        int first = -1;
+        qint64 lacking = 0;
+        for (std::size_t i = cells; i < columns; ++i)
+            if (const int f = byColumn[i].field; f >= 0) {
+                if (first < 0) first = f;
+                ++lacking;
+            }
+        if (first < 0) return;
+        notes.push_back(
+            {line, first, LoadNote::FilledIn,
+             QStringLiteral("%1: la fila tiene %2 celdas y los títulos %3; %4 quedaron vacíos.")
+                 .arg(cellAddress(rows_->sheetName(), rows_->rowNumber(), int(cells)),
+                      counted(qint64(cells)), counted(qint64(columns)),
+                      lacking == 1 ? fieldTitle(first)
+                                   : QStringLiteral("los %1 campos que faltan").arg(lacking))});
+    };
     const auto endRow = [&](qint64 line) {
+        if (stray.count > 0 && stray.near >= 0)
+            notes.push_back({line, stray.near, LoadNote::Dropped, strayText()});
         table.post();
         for (LoadNote& n : notes) {
             table.noteCell(table.bookmark(), n.field, n.text);
@@ -310,12 +495,29 @@ LoadReport SheetImport::load(RxMem& table, Progress* progress) {
             !progress->update(rows_->bytesRead(), rows_->bytesTotal()))
             throw Cancelled();
     };
-    const auto addRow = [&](const std::vector<SheetCell>& cells) {
-        bool any = false;
-        for (std::size_t i = 0; i < cells.size() && i < columns; ++i)
-            any = any || (columns_.fieldOf[i] >= 0 && cells[i].type != SheetCell::Type::Empty);
-        if (!any) {
+    // A row with no value for any field is no line; values it has in
+    // columns no title is over are lost with it, and said so.
+    const auto noLine = [&] {
+        if (stray.count == 0) {
             ++emptyRows;
+            return;
+        }
+        report.add({0, -1, LoadNote::Dropped,
+                    strayText() + QStringLiteral(" Su fila no tiene otros valores y no se leyó.")});
+    };
+
+    const auto addRow = [&](const std::vector<SheetCell>& cells) {
+        stray.count = 0;
+        bool any = false;
+        for (std::size_t i = 0; i < cells.size(); ++i) {
+            if (cells[i].type == SheetCell::Type::Empty) continue;
+            if (i < columns && columns_.fieldOf[i] >= 0)
+                any = true;
+            else
+                offField(i, [&] { return cells[i]; });
+        }
+        if (!any) {
+            noLine();
             return;
         }
         const qint64 line = startRow();
@@ -323,34 +525,35 @@ LoadReport SheetImport::load(RxMem& table, Progress* progress) {
             if (const int field = columns_.fieldOf[i];
                 field >= 0 && cells[i].type != SheetCell::Type::Empty)
                 take(line, i, field, cells[i]);
+        if (everyCell && cells.size() < columns) cutShort(line, cells.size());
         endRow(line);
     };
     // A row of a text file: its plain cells go straight into the line.
     const PlainCells plain(rows_->utf8Bytes());
-    struct Column {
-        int field;
-        bool period; // an untyped file's period: periodWithoutZero
-    };
-    std::vector<Column> byColumn(columns);
-    for (std::size_t i = 0; i < columns; ++i) {
-        const int field = columns_.fieldOf[i];
-        byColumn[i] = {field, field >= 0 && untyped && textShapeOf(field) == TextShape::Period};
-    }
     const auto addBytes = [&](const std::vector<std::string_view>& cells) {
+        stray.count = 0;
         const std::size_t n = std::min(cells.size(), columns);
         std::size_t i = 0;
         while (i < n && (byColumn[i].field < 0 || cells[i].empty()))
             ++i;
         if (i == n) {
-            ++emptyRows;
+            // No field's value: left out, unless it has values elsewhere.
+            for (std::size_t k = 0; k < cells.size(); ++k)
+                if (!cells[k].empty() && (k >= columns || byColumn[k].field < 0))
+                    offField(k, [&] { return rows_->decodeCell(cells[k]); });
+            noLine();
             return;
         }
         const qint64 line = startRow();
         RecordRef record = table.pending();
         char period[kMaxPeriod + PlainCells::kPlainSlack] = {};
-        for (; i < n; ++i) {
+        for (i = 0; i < n; ++i) {
             const Column c = byColumn[i];
-            if (c.field < 0 || cells[i].empty()) continue;
+            if (cells[i].empty()) continue;
+            if (c.field < 0) {
+                offField(i, [&] { return rows_->decodeCell(cells[i]); });
+                continue;
+            }
             std::string_view bytes = cells[i];
             if (c.period && bytes.size() < kMaxPeriod && periodWithoutZero(c.field, bytes)) {
                 period[0] = '0';
@@ -360,12 +563,14 @@ LoadReport SheetImport::load(RxMem& table, Progress* progress) {
             if (!plain.put(record, c.field, bytes))
                 take(line, i, c.field, rows_->decodeCell(cells[i]));
         }
+        if (cells.size() != columns) {
+            for (std::size_t k = columns; k < cells.size(); ++k)
+                if (!cells[k].empty()) offField(k, [&] { return rows_->decodeCell(cells[k]); });
+            if (cells.size() < columns) cutShort(line, cells.size());
+        }
         endRow(line);
     };
-    table.open();
-    try {
-        RxMem::Fill loaded(table);
-        if (hasFirst_ && !columns_.titled) addRow(first_);
+    const auto readSheet = [&] {
         if (rows_->givesBytes()) {
             std::vector<std::string_view> cells;
             while (rows_->nextBytes(cells))
@@ -375,10 +580,78 @@ LoadReport SheetImport::load(RxMem& table, Progress* progress) {
             while (rows_->next(cells))
                 addRow(cells);
         }
+    };
+
+    QStringList further; // sheets read after the first
+    table.open();
+    try {
+        RxMem::Fill loaded(table);
+        if (hasFirst_ && !columns_.titled) addRow(first_);
+        readSheet();
+        // The export goes on past a worksheet's rows in further sheets under
+        // the same titles, before its "Resumen"; a sheet of other rows is
+        // none of them.
+        std::vector<SheetCell> titles;
+        while (columns_.titled && rows_->nextSheet()) {
+            if (rows_->sheetName() == QLatin1String("Resumen")) continue;
+            if (!rows_->next(titles) || !sameRow(titles, first_)) continue;
+            further << QStringLiteral("«%1»").arg(rows_->sheetName());
+            readSheet();
+        }
     } catch (...) {
         table.close();
         throw;
     }
+
+    // What concerns the file as a whole.
+    for (const SheetColumns::Guess& g : columns_.guesses) {
+        const QString at = cellAddress(firstSheet, 1, g.column);
+        if (g.byNumber) {
+            report.add({0, -1, LoadNote::Notice,
+                        QStringLiteral("%1: la columna «%2» se tomó como %3 por su número.")
+                            .arg(at, g.title, fieldTitle(g.field))});
+            continue;
+        }
+        QStringList shared;
+        for (const int f : titleKeys().value(titleKey(g.title)))
+            shared << fieldTitle(f);
+        report.add(
+            {0, -1, LoadNote::Notice,
+             QStringLiteral("%1: la columna «%2» se tomó como %3 por su orden («%2» es el "
+                            "título de %4).")
+                 .arg(at, g.title, fieldTitle(g.field), shared.join(QStringLiteral(" y ")))});
+    }
+    if (!further.isEmpty())
+        report.add(
+            {0, -1, LoadNote::Notice,
+             further.size() == 1
+                 ? QStringLiteral("después de «%1» se leyó también la hoja %2, con los mismos "
+                                  "títulos.")
+                       .arg(firstSheet, further.front())
+                 : QStringLiteral("después de «%1» se leyeron también las hojas %2 y %3, con "
+                                  "los mismos títulos.")
+                       .arg(firstSheet,
+                            further.mid(0, further.size() - 1).join(QStringLiteral(", ")),
+                            further.back())});
+    if (report.lines > 0)
+        for (const int f : columns_.missing)
+            report.add(
+                {0, f, LoadNote::FilledIn,
+                 QStringLiteral("%1: ninguna columna de la planilla lo tiene; quedó vacío "
+                                "en %2.")
+                     .arg(fieldTitle(f),
+                          report.lines == 1
+                              ? QStringLiteral("la única línea")
+                              : QStringLiteral("las %1 líneas").arg(counted(report.lines)))});
+    for (std::size_t k = 0; k < unusedValues.size(); ++k)
+        if (const qint64 n = unusedValues[k]; n > 0)
+            report.add({0, -1, LoadNote::Dropped,
+                        QStringLiteral("%1: la columna «%2» no es de ningún campo; %3 no se %4.")
+                            .arg(cellAddress(firstSheet, 1, columns_.unusedColumns[k]),
+                                 columns_.unused[qsizetype(k)],
+                                 n == 1 ? QStringLiteral("su valor")
+                                        : QStringLiteral("sus %1 valores").arg(counted(n)),
+                                 n == 1 ? QStringLiteral("cargó") : QStringLiteral("cargaron"))});
     if (emptyRows > 0)
         report.add({0, -1, LoadNote::Notice,
                     emptyRows == 1

@@ -17,15 +17,26 @@ class RxMem;
 // What a spreadsheet's columns hold, read from its first row.
 struct SheetColumns {
     // The first row holds titles: those the export writes ("[27] Impo. afp"),
-    // or the fields' names ("impo_afp"), in any order, without regard to
-    // case, accents and blanks. Otherwise the first row is a line.
+    // or the fields' names ("impo_afp"), with or without their numbers, in
+    // any order, without regard to case, accents and blanks. Otherwise the
+    // first row is a line.
     bool titled = false;
     // Without titles, the 105 columns of a sheet that has exactly that many
     // are taken in field order.
     bool fieldOrder = false;
-    std::vector<int> fieldOf; // per column: its field, or -1 when no field takes it
-    QStringList unused;       // titles that name no field (or one an earlier column has)
-    std::vector<int> missing; // fields no column holds: they stay empty
+    std::vector<int> fieldOf;       // per column: its field, or -1 when no field takes it
+    QStringList unused;             // titles that name no field (or one an earlier column has)
+    std::vector<int> unusedColumns; // where they stand, one for each
+    std::vector<int> missing;       // fields no column holds: they stay empty
+    // Columns whose title alone did not say their field: a title two fields
+    // share ("dv"), taken in their order, or a number ("[104]") that decided.
+    struct Guess {
+        int column;
+        QString title;
+        int field;
+        bool byNumber;
+    };
+    std::vector<Guess> guesses;
     // Why the sheet cannot be read as lines at all; empty when it can.
     QString refusal;
 
@@ -54,10 +65,17 @@ public:
     // the titles; rows without any value are left out), each cell read into
     // its field as typing it into the listing would (codes and periods keep
     // their zeros, dates become the field's date text, amounts read as
-    // people write them). A cell that cannot be taken leaves its field empty
-    // and is a note of the report, and of its cell in the table, with its
-    // address ("Hoja1!AB12: …"); nothing goes in silently as 0. On failure
-    // the table is left closed and empty. Progress counts the file's bytes.
+    // people write them). Under titles, the worksheets after the first whose
+    // first row is the same row of titles (the export's further sheets of
+    // lines) follow on, in the workbook's order.
+    //
+    // Nothing goes in silently as 0 or as empty: a cell that cannot be taken
+    // (a formula without its value too), a cell no title is over, and a row
+    // of a .csv cut short are notes of the report, and of a cell of their
+    // line in the table, with their address ("Hoja1!AB12: …"); a field no
+    // column holds and a column no field takes, with values, are notes of the
+    // file. On failure the table is left closed and empty. Progress counts
+    // the file's bytes.
     LoadReport load(RxMem& table, Progress* progress = nullptr);
 
 private:

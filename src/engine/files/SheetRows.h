@@ -18,6 +18,9 @@ struct SheetCell {
         Date,   // a number the sheet formats as a date or a time: `number` is its serial day
         Bool,   // `number` is 0 or 1
         Error,  // a formula's error value ("#DIV/0!") in `text`
+        // A formula the file keeps without its value: the program that wrote
+        // it did not calculate it, so there is nothing to read.
+        Uncalculated,
     };
     Type type = Type::Empty;
     QString text;
@@ -27,7 +30,8 @@ struct SheetCell {
 };
 
 // The rows of one sheet, one at a time from the top, without holding the
-// sheet: a workbook's first worksheet, or a .csv file.
+// sheet: a workbook's first worksheet (and on request the ones after it),
+// or a .csv file.
 class SheetRows {
 public:
     virtual ~SheetRows() = default;
@@ -42,9 +46,18 @@ public:
     // file's name without its extension.
     virtual QString sheetName() const = 0;
     // How far the reading went, for a progress bar: bytes of the file (or of
-    // the sheet's part) read, of how many.
+    // the worksheets' parts) read, of how many.
     virtual qint64 bytesRead() const = 0;
     virtual qint64 bytesTotal() const = 0;
+    // Goes on to the next worksheet of the workbook, in the workbook's order
+    // (chart sheets aside): next() then gives its rows from its first, and
+    // sheetName() and rowNumber() are its own. False when there is none; a
+    // .csv is one sheet.
+    virtual bool nextSheet() { return false; }
+    // Whether a row holds every cell up to its last column, empty ones too,
+    // as a text file writes them: a shorter row lost its end. A workbook
+    // leaves out the empty cells at the end of a row.
+    virtual bool keepsEveryCell() const { return false; }
 
     // A reader of a text file also gives rows as the file's bytes (what a
     // cell's quotes held, doubled quotes made single), valid until the next
@@ -71,8 +84,9 @@ public:
 // A cell as spreadsheets name it: "Hoja1!AB12" (row 1-based, column 0-based).
 QString cellAddress(const QString& sheet, qint64 row, int column);
 
-// The first worksheet of an .xlsx workbook. IoError, in Spanish, when the
-// file is no workbook, is broken, or unpacks beyond sane limits.
+// The first worksheet of an .xlsx workbook, then the others on request.
+// IoError, in Spanish, when the file is no workbook, is broken, or unpacks
+// beyond sane limits.
 std::unique_ptr<SheetRows> openWorkbook(const QString& path);
 
 // A .csv file as Calc and Excel save it: comma, semicolon or tab separated,

@@ -155,7 +155,8 @@ public:
     Workbook(const Workbook&) = delete;
     Workbook& operator=(const Workbook&) = delete;
 
-    // A new worksheet with the title row. In constant-memory mode the
+    // A new worksheet with the title row, named as a spreadsheet in Spanish
+    // names its sheets: "Hoja1", then "Hoja2"... In constant-memory mode the
     // worksheet's rows go to a working file, made here.
     lxw_worksheet* addSheet() {
         const ClassicLocale c;
@@ -163,7 +164,8 @@ public:
         {
             const LibraryMessages quiet;
             errno = 0;
-            sheet = workbook_add_worksheet(book_, nullptr);
+            const QByteArray name = "Hoja" + QByteArray::number(++sheets_);
+            sheet = workbook_add_worksheet(book_, name.constData());
             if (!sheet && errno != ENOMEM && errno != 0) {
                 const int error = errno;
                 throw IoError(
@@ -281,6 +283,7 @@ private:
     QByteArray path_;
     QByteArray workFolder_;
     QString shown_;
+    int sheets_ = 0; // of lines, so far
     lxw_workbook* book_ = nullptr;
     lxw_format* text_ = nullptr;
     lxw_format* title_ = nullptr;

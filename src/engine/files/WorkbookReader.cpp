@@ -1,17 +1,19 @@
-// Reading the first worksheet of an .xlsx workbook, row by row.
+// Reading the worksheets of an .xlsx workbook, row by row: the first, then
+// the ones after it when asked.
 //
 // An .xlsx file is a zip of XML parts: _rels/.rels names the workbook part,
 // the workbook lists its sheets in order and its relationships name each
-// sheet's part, the shared texts and the styles. The sheet's part is parsed
+// sheet's part, the shared texts and the styles. A sheet's part is parsed
 // while it is unpacked, a block at a time, so that a sheet of a million rows
 // never sits in memory; the shared texts and the styles are read whole first,
 // because any cell may refer to them.
 //
 // The file may come from anyone, so nothing it says is trusted: the bytes
 // unpacked are counted as they come out (a zip can declare small sizes and
-// unpack gigabytes), the shared texts kept are capped, a DTD is refused (the
-// only use of one in a workbook would be entity tricks), and cell references
-// must stay inside a sheet's 16,384 columns and 1,048,576 rows and go forward.
+// unpack gigabytes) and held to what the rows read can take, the shared texts
+// kept are capped, a DTD is refused (the only use of one in a workbook would
+// be entity tricks), and cell references must stay inside a sheet's 16,384
+// columns and 1,048,576 rows and go forward.
 
 #include "WorkbookReader.h"
 
@@ -151,17 +153,23 @@ public:
     // Counts bytes unpacked; false once they pass the limit.
     bool charge(qint64 bytes) {
         unpacked_ += bytes;
-        return unpacked_ <= limits_.unpackedBytes;
+        return unpacked_ <= limit();
     }
 
+    // A row with a cell was read: the workbook may unpack that much more.
+    void rowRead() { ++rows_; }
+
     QString tooBig() const {
-        return QStringLiteral("al descomprimirlo pasa de %1 MB; por seguridad no se lee.")
-            .arg(limits_.unpackedBytes >> 20);
+        return QStringLiteral("al descomprimirlo pasa de %1 MB, más de lo que ocupan sus filas; "
+                              "por seguridad no se lee.")
+            .arg(limit() >> 20);
     }
 
     const WorkbookLimits& limits() const { return limits_; }
 
 private:
+    qint64 limit() const { return limits_.unpackedBytes + rows_ * limits_.bytesPerRow; }
+
     zip_int64_t locate(const QString& name) const {
         // Part names are compared without regard to case, as the package
         // format says.
@@ -172,6 +180,7 @@ private:
     WorkbookLimits limits_;
     std::unique_ptr<zip_t, ZipDiscard> zip_;
     qint64 unpacked_ = 0;
+    qint64 rows_ = 0; // rows read with a cell
 };
 
 qint64 PartDevice::readData(char* data, qint64 maxSize) {
@@ -1038,41 +1047,76 @@ QString fromBytes(std::string_view bytes) {
     return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
 }
 
+// A worksheet of the workbook: its name and its part.
+struct Worksheet {
+    QString name;
+    QString part;
+};
+
 class WorkbookRows final : public SheetRows {
 public:
-    WorkbookRows(std::unique_ptr<Archive> archive, QString sheetName, const QString& sheetPart,
+    // `sheets`: the worksheets in workbook order, at least one.
+    WorkbookRows(std::unique_ptr<Archive> archive, std::vector<Worksheet> sheets,
                  SharedTexts shared, std::vector<bool> dateStyles)
-        : archive_(std::move(archive)), sheetName_(std::move(sheetName)),
-          shared_(std::move(shared)), dateStyles_(std::move(dateStyles)),
-          total_(archive_->declaredSize(sheetPart)), part_(*archive_, sheetPart) {
-        // Up to the rows; a sheet without any is empty.
-        for (;;) {
-            const auto t = part_.next();
-            if (t == SheetScanner::Done) {
-                done_ = true;
-                return;
-            }
-            if (t == SheetScanner::Start && part_.local() == "sheetData") return;
-        }
+        : archive_(std::move(archive)), sheets_(std::move(sheets)), shared_(std::move(shared)),
+          dateStyles_(std::move(dateStyles)) {
+        // The progress counts every worksheet but the summary the export
+        // puts after the lines, so that the program's own workbook reaches
+        // its end with its last line.
+        for (const Worksheet& w : sheets_)
+            if (w.name != QLatin1String("Resumen")) total_ += archive_->declaredSize(w.part);
+        open(0);
     }
 
     bool next(std::vector<SheetCell>& cells) override {
+        return guard([&] { return advance(cells); });
+    }
+
+    bool nextSheet() override {
+        return guard([&] {
+            if (sheet_ + 1 >= sheets_.size()) return false;
+            open(sheet_ + 1);
+            return true;
+        });
+    }
+
+    qint64 rowNumber() const override { return row_; }
+    QString sheetName() const override { return sheetName_; }
+    qint64 bytesRead() const override { return before_ + part_->unpacked(); }
+    qint64 bytesTotal() const override { return std::max(total_, bytesRead()); }
+
+private:
+    // A broken sheet stays broken: every later call says so too.
+    template <typename F> bool guard(F&& work) {
         if (!error_.isEmpty()) throw IoError(error_);
         try {
-            return advance(cells);
+            return std::forward<F>(work)();
         } catch (const IoError& e) {
-            // A broken sheet stays broken: every later call says so too.
             error_ = e.message();
             throw;
         }
     }
 
-    qint64 rowNumber() const override { return row_; }
-    QString sheetName() const override { return sheetName_; }
-    qint64 bytesRead() const override { return part_.unpacked(); }
-    qint64 bytesTotal() const override { return std::max(total_, part_.unpacked()); }
+    // Starts on the worksheet `index`: up to its rows; a sheet without any
+    // is empty.
+    void open(std::size_t index) {
+        if (part_) before_ += part_->unpacked();
+        sheet_ = index;
+        sheetName_ = sheets_[index].name;
+        part_.reset(); // one part open at a time
+        part_ = std::make_unique<SheetScanner>(*archive_, sheets_[index].part);
+        row_ = pending_ = 0;
+        done_ = false;
+        for (;;) {
+            const auto t = part_->next();
+            if (t == SheetScanner::Done) {
+                done_ = true;
+                return;
+            }
+            if (t == SheetScanner::Start && part_->local() == "sheetData") return;
+        }
+    }
 
-private:
     bool advance(std::vector<SheetCell>& cells) {
         cells.clear();
         if (pending_ > 0) {
@@ -1088,23 +1132,23 @@ private:
         }
         if (done_) return false;
         for (;;) {
-            const auto t = part_.next();
+            const auto t = part_->next();
             if (t != SheetScanner::Start) { // </sheetData>
                 done_ = true;
                 // The rest of the part is read too, so that a part cut short
                 // or with more after its end is refused rather than taken
                 // for whole.
                 if (t == SheetScanner::End)
-                    while (part_.next() != SheetScanner::Done) {
+                    while (part_->next() != SheetScanner::Done) {
                     }
                 return false;
             }
-            if (part_.local() != "row") {
+            if (part_->local() != "row") {
                 skip();
                 continue;
             }
             qint64 number = row_ + 1;
-            if (const std::string_view r = part_.attrR(); !r.empty()) {
+            if (const std::string_view r = part_->attrR(); !r.empty()) {
                 number = parseIndexBytes(r, kMaxRows);
                 if (number < 1)
                     fail(QStringLiteral("la hoja «%1» tiene una fila con número no válido "
@@ -1142,7 +1186,7 @@ private:
     // Past the end of the element just started, whatever it holds.
     void skip() {
         for (int depth = 1; depth > 0;) {
-            const auto t = part_.next();
+            const auto t = part_->next();
             if (t == SheetScanner::Start)
                 ++depth;
             else
@@ -1154,9 +1198,9 @@ private:
     // inside it are passed over.
     void appendText(QByteArray& out) {
         for (;;) {
-            part_.collect(&out);
-            const auto t = part_.next();
-            part_.collect(nullptr);
+            part_->collect(&out);
+            const auto t = part_->next();
+            part_->collect(nullptr);
             if (t == SheetScanner::Start)
                 skip();
             else
@@ -1168,12 +1212,12 @@ private:
     // phonetic guides (<rPh>) are no part of it. Counted, not recursive.
     void appendRuns(QByteArray& out) {
         for (int depth = 1; depth > 0;) {
-            const auto t = part_.next();
+            const auto t = part_->next();
             if (t != SheetScanner::Start) {
                 --depth;
-            } else if (part_.local() == "t") {
+            } else if (part_->local() == "t") {
                 appendText(out);
-            } else if (part_.local() == "r") {
+            } else if (part_->local() == "r") {
                 ++depth;
             } else {
                 skip();
@@ -1181,18 +1225,22 @@ private:
         }
     }
 
-    // The cells of the row just started, up to its end.
+    // The cells of the row just started, up to its end. A row with a cell
+    // lets the workbook unpack more.
     void readCells(std::vector<SheetCell>& cells) {
         int last = -1;
         for (;;) {
-            const auto t = part_.next();
-            if (t != SheetScanner::Start) return; // </row>
-            if (part_.local() != "c") {
+            const auto t = part_->next();
+            if (t != SheetScanner::Start) { // </row>
+                if (!cells.empty()) archive_->rowRead();
+                return;
+            }
+            if (part_->local() != "c") {
                 skip();
                 continue;
             }
             int column = last + 1;
-            if (const std::string_view ref = part_.attrR(); !ref.empty()) {
+            if (const std::string_view ref = part_->attrR(); !ref.empty()) {
                 column = parseColumnBytes(ref);
                 if (column < 0)
                     fail(QStringLiteral("la hoja «%1» tiene en la fila %2 una celda con "
@@ -1211,8 +1259,8 @@ private:
                          .arg(kMaxColumns));
             }
             last = column;
-            const std::string_view type = part_.attrT();
-            const qint64 style = parseIndexBytes(part_.attrS(), 1 << 30);
+            const std::string_view type = part_->attrT();
+            const qint64 style = parseIndexBytes(part_->attrS(), 1 << 30);
             const char kind = type.empty()          ? 'n'
                               : type == "n"         ? 'n'
                               : type == "s"         ? 's'
@@ -1226,11 +1274,11 @@ private:
                 badCell(column, QStringLiteral("tiene un tipo desconocido («%1»)")
                                     .arg(excerpt(fromBytes(type), 20)));
             bytes_.resize(0); // keeps its buffer: no allocation for a number
-            bool hasValue = false;
+            bool hasValue = false, formula = false;
             for (;;) {
-                const auto ct = part_.next();
+                const auto ct = part_->next();
                 if (ct != SheetScanner::Start) break; // </c>
-                const std::string_view name = part_.local();
+                const std::string_view name = part_->local();
                 if (name == "v" && kind != 'i') {
                     appendText(bytes_);
                     hasValue = true;
@@ -1238,8 +1286,16 @@ private:
                     appendRuns(bytes_);
                     hasValue = true;
                 } else {
+                    formula = formula || name == "f";
                     skip(); // the formula, extensions
                 }
+            }
+            // A formula without its value, or with an empty one where only a
+            // text can be empty: the program that wrote it did not calculate.
+            if (formula && (!hasValue || (kind != 'f' && trimmedBytes(bytes_).empty()))) {
+                if (cells.size() <= std::size_t(column)) cells.resize(std::size_t(column) + 1);
+                cells[std::size_t(column)].type = SheetCell::Type::Uncalculated;
+                continue;
             }
             if (!hasValue) continue;
             if (quick(cells, column, kind, style)) continue;
@@ -1283,9 +1339,9 @@ private:
         } else {
             QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
             value_ = utf8(bytes_);
-            if (utf8.hasError()) part_.broken(QStringLiteral("un texto que no es UTF-8"));
+            if (utf8.hasError()) part_->broken(QStringLiteral("un texto que no es UTF-8"));
         }
-        if (value_.size() > kMaxCellChars) part_.tooLong();
+        if (value_.size() > kMaxCellChars) part_->tooLong();
     }
 
     void store(std::vector<SheetCell>& cells, int column, char kind, qint64 style) {
@@ -1352,11 +1408,14 @@ private:
     }
 
     std::unique_ptr<Archive> archive_;
+    std::vector<Worksheet> sheets_;
+    std::size_t sheet_ = 0; // the one being read
     QString sheetName_;
     SharedTexts shared_;
     std::vector<bool> dateStyles_;
-    qint64 total_ = 0;
-    SheetScanner part_;
+    qint64 total_ = 0;  // bytes of the worksheets, as the zip declares them
+    qint64 before_ = 0; // bytes of the worksheets read before this one
+    std::unique_ptr<SheetScanner> part_;
     qint64 row_ = 0;
     qint64 pending_ = 0; // a row started whose number is beyond row_ + 1
     bool done_ = false;
@@ -1394,20 +1453,17 @@ std::unique_ptr<SheetRows> openWorkbook(const QString& path, const WorkbookLimit
     }
     const auto rels = readRels(*archive, relsOf(workbook), folderOf(workbook));
 
-    // The first sheet that is a worksheet (not a chart sheet).
-    QString sheetName;
-    QString sheetPart;
+    // The sheets that are worksheets (not chart sheets), in workbook order.
+    std::vector<Worksheet> worksheets;
     for (const auto& sheet : sheets) {
         for (const auto& rel : rels) {
             if (rel.first == sheet.second && rel.second.type.endsWith(u"/worksheet")) {
-                sheetName = sheet.first;
-                sheetPart = rel.second.target;
+                worksheets.push_back({sheet.first, rel.second.target});
                 break;
             }
         }
-        if (!sheetPart.isEmpty()) break;
     }
-    if (sheetPart.isEmpty())
+    if (worksheets.empty())
         archive->fail(QStringLiteral("el libro no tiene ninguna hoja de cálculo."));
 
     SharedTexts shared;
@@ -1419,7 +1475,7 @@ std::unique_ptr<SheetRows> openWorkbook(const QString& path, const WorkbookLimit
     if (!stylesPart.isEmpty() && archive->has(stylesPart))
         dateStyles = readDateStyles(*archive, stylesPart);
 
-    return std::make_unique<WorkbookRows>(std::move(archive), sheetName, sheetPart,
+    return std::make_unique<WorkbookRows>(std::move(archive), std::move(worksheets),
                                           std::move(shared), std::move(dateStyles));
 }
 

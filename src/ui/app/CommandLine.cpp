@@ -38,12 +38,12 @@ const char* const kUsage =
     "      posición; separator = 105 campos por separador (;).\n"
     "  solvanta-editor convert --from xlsx|csv --to position|separator [--force]\n"
     "                          PLANILLA SALIDA\n"
-    "      Lee la primera hoja de PLANILLA (.xlsx de Excel, LibreOffice Calc o del botón\n"
-    "      «Excel»; o .csv separado por coma, punto y coma o tabulador) y escribe sus\n"
-    "      filas como líneas de SALIDA. La fila 1 nombra los campos de cada columna\n"
-    "      («[27] Impo. afp» o «impo_afp», en cualquier orden); sin títulos, la hoja\n"
-    "      debe tener las 105 columnas en el orden de los campos. Cada celda se lee\n"
-    "      como si se escribiera en el listado.\n"
+    "      Lee la primera hoja de PLANILLA y las que le siguen con los mismos títulos\n"
+    "      (.xlsx de Excel, LibreOffice Calc o del botón «Excel»; o .csv separado por\n"
+    "      coma, punto y coma o tabulador) y escribe sus filas como líneas de SALIDA.\n"
+    "      La fila 1 nombra los campos de cada columna («[27] Impo. afp» o «impo_afp»,\n"
+    "      en cualquier orden); sin títulos, la hoja debe tener las 105 columnas en el\n"
+    "      orden de los campos. Cada celda se lee como si se escribiera en el listado.\n"
     "  solvanta-editor export --from position|separator [--force] [--utf8] ENTRADA SALIDA.xlsx\n"
     "      Carga ENTRADA y escribe todas sus líneas en la planilla SALIDA.xlsx, igual\n"
     "      que el botón «Excel» del editor: la fila 1 con los títulos de los 105\n"
@@ -77,12 +77,16 @@ const char* const kUsage =
     "  como está (sus totales no lo incluyen), y lo dicen.\n"
     "  convert y export no escriben nada (estado de salida 1) si algún dato no\n"
     "  llegaría tal como está en ENTRADA: un valor que no se pudo leer y se tomó\n"
-    "  como 0, texto que sobra o campos que faltan en una línea, lo que sigue a un\n"
-    "  Ctrl+Z, o un valor que el formato de SALIDA no puede llevar; de una planilla,\n"
-    "  una celda que no se pudo leer o una columna que ningún campo toma. Muestran hasta\n"
-    "  20 de ellos. Con --force escriben de todos modos, como el editor después de\n"
-    "  preguntar, y los muestran igual. --utf8 lee ENTRADA como UTF-8 y pasa sus\n"
-    "  letras a Windows-1252, la codificación de los archivos de declaración.\n"
+    "  como 0, un número de más de 15 cifras, un texto más largo que su campo, texto\n"
+    "  que sobra o campos que faltan en una línea, una línea por posición de otro\n"
+    "  largo que 861 caracteres, lo que sigue a un Ctrl+Z, o un valor que el formato\n"
+    "  de SALIDA no puede llevar; de una planilla,\n"
+    "  una celda que no se pudo leer o que no está bajo ningún título, una fila más\n"
+    "  corta que los títulos, un campo que ninguna columna tiene o una columna que\n"
+    "  ningún campo toma. Muestran hasta 20 de ellos. Con --force escriben de todos\n"
+    "  modos, como el editor después de preguntar, cada valor en sus columnas y sin\n"
+    "  correr ningún campo, y los muestran igual. --utf8 lee ENTRADA como UTF-8 y pasa\n"
+    "  sus letras a Windows-1252, la codificación de los archivos de declaración.\n"
     "\n"
     "Los números se escriben con el separador decimal de la configuración regional\n"
     "(LC_ALL, LC_NUMERIC, LANG). Estado de salida: 0 si todo salió bien, 1 si falló\n"
@@ -410,10 +414,11 @@ template <typename F> ExitCode run(QTextStream& err, F&& work) {
     return ExitCode::Ok;
 }
 
-// The first sheet of a workbook or a .csv into the table. Columns no field
-// takes lose their values: like any data that would not arrive, they stop
-// the command unless `force`; fields no column holds, or a sheet taken in
-// field order, are told on standard error.
+// The sheets of lines of a workbook, or a .csv, into the table. Columns no
+// field takes lose their values: like any data that would not arrive, they
+// stop the command unless `force`, before anything is read. What the load
+// could not take (fields no column holds among it) is in its report; a sheet
+// taken in field order is told on standard error.
 LoadReport loadSheet(const Request& r, bool force, RxMem& table, QTextStream& err) {
     SheetImport sheet(r.sheet == Sheet::Xlsx ? openWorkbook(r.files[0]) : openCsv(r.files[0]));
     const SheetColumns& c = sheet.columns();
@@ -423,8 +428,8 @@ LoadReport loadSheet(const Request& r, bool force, RxMem& table, QTextStream& er
         throw DataLossError(QStringLiteral("No se leyó «%1»: %2\nQuite esas columnas de la "
                                            "planilla, o léala de todos modos con --force.")
                                 .arg(r.files[0], c.question()));
-    if (const QString q = c.question(); !q.isEmpty()) {
-        err << QStringLiteral("Aviso: ") << q << '\n';
+    if (c.fieldOrder) {
+        err << QStringLiteral("Aviso: ") << c.question() << '\n';
         err.flush();
     }
     return sheet.load(table);

@@ -415,14 +415,21 @@ namespace {
 // what concerns the file as a whole, and how many values the problems panel
 // shows with the file's own text.
 QString loadNotesText(const LoadReport& report, bool sheet) {
+    // A sheet of a few columns lacks a hundred fields: the box shows the
+    // first notes of the file and counts the others.
+    constexpr int kFileNotesShown = 12;
     QStringList lines;
     qint64 onLines = report.noteCount - qint64(report.notes.size());
+    int ofFile = 0;
     for (const LoadNote& n : report.notes) {
-        if (n.line == 0)
-            lines << QStringLiteral("• ") + LoadReport::describe(n);
-        else
+        if (n.line != 0)
             ++onLines;
+        else if (ofFile++ < kFileNotesShown)
+            lines << QStringLiteral("• ") + LoadReport::describe(n);
     }
+    if (ofFile > kFileNotesShown)
+        lines << QStringLiteral("• … y %1 avisos más sobre el archivo.")
+                     .arg(ofFile - kFileNotesShown);
     const QString count = QLocale(QLocale::Spanish, QLocale::Chile).toString(onLines);
     if (onLines > 0 && sheet)
         lines << (onLines == 1 ? QStringLiteral("• 1 celda de la planilla no se pudo leer y quedó "
