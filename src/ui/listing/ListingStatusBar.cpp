@@ -111,6 +111,13 @@ void ListingStatusBar::showTotals(double sum, int cells) {
     totalsLabel_->setToolTip(totalsLabel_->text());
 }
 
+void ListingStatusBar::showCells(int cells) {
+    totalsLabel_->setVisible(cells > 1);
+    if (cells <= 1) return;
+    totalsLabel_->setText(QStringLiteral("%1 celdas seleccionadas").arg(count(cells)));
+    totalsLabel_->setToolTip(totalsLabel_->text());
+}
+
 void ListingStatusBar::showNotice(const QString& text) {
     noticeLabel_->setText(text);
     noticeLabel_->setToolTip(text);
