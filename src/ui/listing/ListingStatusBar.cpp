@@ -145,8 +145,10 @@ void ListingStatusBar::showCodeTable(const LineChecker& checker) {
                      .arg(QDir::toNativeSeparators(checker.codeTablePath()));
     if (checker.codesUnchecked())
         shown << QStringLiteral("Códigos sin revisar");
-    else if (!checker.codeTableProblem().isEmpty())
+    else if (checker.codeListsMissing())
         shown << QStringLiteral("Algunos códigos sin revisar");
+    else if (!checker.codeTableProblem().isEmpty())
+        shown << QStringLiteral("Tabla de códigos con líneas que no se leen");
     codesLabel_->setText(shown.join(QStringLiteral(" · ")));
     codesLabel_->setToolTip(checker.codeTableProblem());
     codesLabel_->setVisible(!shown.isEmpty());

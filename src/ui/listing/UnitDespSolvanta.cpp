@@ -364,8 +364,10 @@ void TFrmSolvanta::warnAboutCodeTable() {
             (checker.codesUnchecked()
                  ? QStringLiteral("El programa sigue funcionando, pero no revisa los códigos de "
                                   "las líneas.")
-                 : QStringLiteral("El programa sigue funcionando, pero no revisa los códigos de "
-                                  "esas listas.")),
+             : checker.codeListsMissing()
+                 ? QStringLiteral("El programa sigue funcionando, pero no revisa los códigos de "
+                                  "esas listas.")
+                 : QStringLiteral("El programa sigue funcionando, sin esas líneas.")),
         QStringLiteral("Atención"));
 }
 
@@ -1068,7 +1070,8 @@ void TFrmSolvanta::openEditor(bool adding) {
 // The code menu: the code-table editor on the chosen list.
 void TFrmSolvanta::openCodeEditor(const CodeListDef& list) {
     ui::guarded(this, [&] {
-        TFrmModCodSolvanta editor(QLatin1String(list.section), list.width, this);
+        // The table the listing checks with is the one edited.
+        TFrmModCodSolvanta editor(QLatin1String(list.section), list.width, this, document_.codes());
         editor.EdCodigo()->setMaxLength(list.width);
         editor.setWindowTitle(QString::fromUtf8(list.editorCaption));
         editor.exec();
