@@ -352,11 +352,15 @@ private slots:
         } else {
             OpenListing l = listingOf(sample);
             if (view == 2) {
-                QDir(TFrmSolvanta::workbookFolder()).removeRecursively();
                 d().expectUrl(true);
                 click(l.get(), "SpeedButton5");
                 QVERIFY2(d().done(), qPrintable(d().problems()));
-                const XlsxBook book = readXlsx(QUrl(d().last().text).toLocalFile());
+                const QString workbook = QUrl(d().last().text).toLocalFile();
+                QVERIFY(workbook.startsWith(TFrmSolvanta::workbookFolder()));
+                const XlsxBook book = readXlsx(workbook);
+                // The user's folder keeps only what it had.
+                QFile::remove(workbook);
+                QDir().rmdir(TFrmSolvanta::workbookFolder());
                 QVERIFY2(book.error.isEmpty(), qPrintable(book.error));
                 const XlsxSheet& sheet = book.sheets.last();
                 QCOMPARE(sheet.name, u"Resumen"_s);
