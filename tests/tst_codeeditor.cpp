@@ -115,6 +115,10 @@ private slots:
     void programFileMovesToUserFolder();
     void codeMenuOpensEditor_data();
     void codeMenuOpensEditor();
+    void fileOfNoTextIsNeverWritten_data();
+    void fileOfNoTextIsNeverWritten();
+    void twoCopiesKeepEachOthersEntries();
+    void linesThatAreNoEntriesStayAsTheyStood();
 
 private:
     QString path() const { return tmp_->filePath(u"Solvanta.cfg"_s); }
@@ -373,9 +377,10 @@ void TstCodeEditor::modify_data() {
     QTest::newRow("short code splits at its blank")
         << false << QByteArray("[TipoPago]\r\n1 Uno=0\r\n") << 0 << u"1"_s << u"Uno"_s << QString()
         << section(u"TipoPago"_s, {u"01 Uno"_s});
+    // (A line "05" without "=" is no entry at all: the checks report it.)
     QTest::newRow("entry without description stores nothing")
-        << false << QByteArray("[TipoPago]\r\n05\r\n") << 0 << u"05"_s << QString() << QString()
-        << QByteArray("[TipoPago]\r\n05\r\n");
+        << false << QByteArray("[TipoPago]\r\n05=0\r\n") << 0 << u"05"_s << QString() << QString()
+        << QByteArray("[TipoPago]\r\n05=0\r\n");
 }
 
 void TstCodeEditor::modify() {
@@ -913,6 +918,135 @@ void TstCodeEditor::codeMenuOpensEditor() {
     QCOMPARE(codeWidth, width);
     QCOMPARE(entries, (QStringList{u"1 Uno"_s, u"2 Dos"_s}));
     QVERIFY(!QApplication::activeModalWidget());
+}
+
+void TstCodeEditor::fileOfNoTextIsNeverWritten_data() {
+    QTest::addColumn<QByteArray>("file");
+    const QByteArray shipped = readAll(QStringLiteral(SOLVANTA_RESOURCES "/Solvanta.cfg"));
+    QByteArray nul = shipped;
+    nul.insert(nul.indexOf("[CCAF]"), QByteArray("\0\0\0\0", 4));
+    QByteArray wide;
+    for (const char c : shipped)
+        wide.append(c).append('\0');
+    QTest::newRow("a NUL among the lists") << nul;
+    QTest::newRow("UTF-16 without its mark") << wide;
+}
+
+// A code table the program cannot use because it is no text is never
+// written over. The listing says so when it opens; the code menu's editor
+// shows what it can (nothing), says why nothing can be changed, and takes
+// no entry when the user tries to add one; the file stays byte for byte,
+// with nothing beside it.
+void TstCodeEditor::fileOfNoTextIsNeverWritten() {
+    QFETCH(QByteArray, file);
+    QVERIFY(writeAll(path(), file));
+    const QString lines = tmp_->filePath(u"lineas.txt"_s);
+    QVERIFY(writeAll(lines,
+                     readAll(dataFile("dos-lineas-coma.txt")).left(kPositionLineLength) + "\r\n"));
+    OpenListing l{CodeTableFile(path())};
+    d().expectInform(u"no se puede usar: no es un archivo de texto."_s);
+    l->load(lines, FileForm::Position);
+    QVERIFY2(d().done(), qPrintable(d().problems()));
+    showGrid(*l);
+    auto* menu = l->findChild<QMenu*>(u"PopupMenu2"_s);
+    QVERIFY(menu);
+    auto* action = menu->findChild<QAction*>(u"TipoPago1"_s);
+    QVERIFY(action);
+
+    QString said;
+    QStringList entries;
+    QList<bool> enabled;
+    const ModalAction modal = whenModal([&](QWidget* w) {
+        said = notice(w);
+        entries = listed(w);
+        for (const char* b : {"BitBtn3", "BitBtn1", "BitBtn4"})
+            enabled << ctl<QPushButton>(w, b)->isEnabled();
+        // What a user does to add an entry: Agregar, a code, a description.
+        click(w, "BitBtn3");
+        for (const auto& [box, text] : {std::pair{"EdCodigo", u"9"_s}, {"EdGlosa", u"Nueva"_s}}) {
+            QWidget* edit = ctl(w, box);
+            typeText(edit, text);
+            QTest::keyClick(edit, Qt::Key_Tab);
+        }
+        w->close();
+    });
+    action->trigger();
+    QVERIFY(modal.ran());
+    QCOMPARE(readAll(path()), file);
+    QCOMPARE(entries, QStringList{});
+    QCOMPARE(enabled, (QList<bool>{false, false, false}));
+    QCOMPARE(said, u"El archivo de códigos «"_s + QDir::toNativeSeparators(path()) +
+                       u"» no se puede usar: no es un archivo de texto. No se puede modificar "
+                       u"aquí: corríjalo o reemplácelo por el que trae el programa."_s);
+    QStringList files = QDir(tmp_->path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    files.sort();
+    QCOMPARE(files, (QStringList{u"Solvanta.cfg"_s, u"lineas.txt"_s}));
+}
+
+// Two copies of the program, each with the editor open on one list: A adds
+// 05, then B adds 06. B's save finds A's entry in the file and keeps it,
+// shows it in its list and says so. A, deleting an entry after that, keeps
+// B's entry as well. Neither loses what the other added.
+void TstCodeEditor::twoCopiesKeepEachOthersEntries() {
+    const QString afp = u"Nombre AFP"_s;
+    const QByteArray file = kOther + "\r\n" + section(afp, {u"03 Capital"_s, u"08 ProVida"_s});
+    auto a = open(afp, 2, file);
+    auto b = open(afp, 2, QByteArray());
+    const QStringList read{u"03 Capital"_s, u"08 ProVida"_s};
+    QCOMPARE(listed(a.get()), read);
+    QCOMPARE(listed(b.get()), read);
+    const auto activate = [](QWidget* w) {
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+    };
+    const QString merged =
+        u"otra ventana o copia del programa la cambió en el archivo de códigos"_s;
+
+    activate(a.get());
+    click(a.get(), "BitBtn3");
+    typeAndLeave(u"5"_s);
+    typeAndLeave(u"Habitat"_s);
+    QCOMPARE(listed(a.get()), (QStringList{u"03 Capital"_s, u"08 ProVida"_s, u"05 Habitat"_s}));
+
+    activate(b.get());
+    click(b.get(), "BitBtn3");
+    typeAndLeave(u"6"_s);
+    d().expectInform(merged);
+    typeAndLeave(u"Uno"_s);
+    QVERIFY2(d().done(), qPrintable(d().problems()));
+    QVERIFY2(d().last().text.contains(u"Se agregó «05 Habitat»."_s), qPrintable(d().last().text));
+    const QStringList both{u"03 Capital"_s, u"08 ProVida"_s, u"05 Habitat"_s, u"06 Uno"_s};
+    QCOMPARE(listed(b.get()), both);
+    QCOMPARE(CodeTableFile(path()).readSection(afp), both);
+
+    activate(a.get());
+    select(a.get(), 1);
+    d().expectAsk(u"¿Seguro de Eliminar este Registro?"_s, ui::Button::Ok);
+    d().expectInform(merged);
+    click(a.get(), "BitBtn4");
+    QVERIFY2(d().done(), qPrintable(d().problems()));
+    QVERIFY2(d().last().text.contains(u"Se agregó «06 Uno»."_s), qPrintable(d().last().text));
+    const QStringList after{u"03 Capital"_s, u"05 Habitat"_s, u"06 Uno"_s};
+    QCOMPARE(listed(a.get()), after);
+    QCOMPARE(CodeTableFile(path()).readSection(afp), after);
+    QVERIFY(contents().startsWith(kOther));
+}
+
+// A code table with lines that are no entries: a line without "=" in the
+// list, and after it a title without "]" with its entries. The editor lists
+// only the entries of its list; saving writes those lines back as they
+// stood, and the list lands after the others as any saved list does.
+void TstCodeEditor::linesThatAreNoEntriesStayAsTheyStood() {
+    const QByteArray broken = "[Nombre AFP\r\n03 Capital=0\r\n05 Habitat=1\r\n\r\n";
+    auto e = open(u"Tramo Familiar"_s, 1,
+                  "[Tramo Familiar]\r\nA Tramo A=0\r\nB Tramo B\r\n\r\n" + broken + kOther);
+    QCOMPARE(listed(e.get()), QStringList{u"A Tramo A"_s});
+    click(e.get(), "BitBtn3");
+    typeAndLeave(u"c"_s);
+    typeAndLeave(u"Tramo C"_s);
+    QCOMPARE(listed(e.get()), (QStringList{u"A Tramo A"_s, u"C Tramo C"_s}));
+    QCOMPARE(contents(), broken + kOther +
+                             "\r\n[Tramo Familiar]\r\nA Tramo A=0\r\nC Tramo C=1\r\nB Tramo B\r\n");
 }
 
 QTEST_MAIN(TstCodeEditor)

@@ -84,6 +84,12 @@ private slots:
 
     void readChecked_data();
     void readChecked();
+    void linesThatAreNoEntries_data();
+    void linesThatAreNoEntries();
+    void fileOfNoTextIsNeverRewritten_data();
+    void fileOfNoTextIsNeverRewritten();
+    void savedListKeepsWhatAnotherSaved_data();
+    void savedListKeepsWhatAnotherSaved();
 
     void whichFile_data();
     void whichFile();
@@ -244,9 +250,15 @@ void TstCodeTable::readSection_data() {
         << file << u"TipoPago"_s << tipoPago;
     QTest::newRow("name in small letters") << file << u"tipopago"_s << tipoPago;
     QTest::newRow("name in capitals") << file << u"TIPOPAGO"_s << tipoPago;
+    // "05 Sin valor" has no "=": it is no entry (the checks report it).
     QTest::newRow("keys unsorted, trimmed, cut at the first =")
-        << file << u"CCAF"_s
-        << QStringList{u"03 Los Andes"_s, u"01 La Araucana"_s, u"05 Sin valor"_s, u"10 A"_s};
+        << file << u"CCAF"_s << QStringList{u"03 Los Andes"_s, u"01 La Araucana"_s, u"10 A"_s};
+    const QByteArray broken = "[A]\r\n1 Uno=0\r\n[B\r\n2 Dos=0\r\n[C]\r\n3 Tres=0\r\n";
+    QTest::newRow("a title without ] ends the list above it")
+        << broken << u"A"_s << QStringList{u"1 Uno"_s};
+    QTest::newRow("a title without ] names no list") << broken << u"B"_s << QStringList{};
+    QTest::newRow("the next whole title starts a list again")
+        << broken << u"C"_s << QStringList{u"3 Tres"_s};
     QTest::newRow("section without entries") << file << u"Vacia"_s << QStringList{};
     QTest::newRow("missing section") << file << u"Mutual"_s << QStringList{};
     QTest::newRow("header in other letter case")
@@ -426,6 +438,15 @@ void TstCodeTable::replaceSection_data() {
     QTest::newRow("missing file created")
         << false << QByteArray() << QStringList{u"01 A"_s} << QByteArray("[TipoPago]\r\n01 A=0\r\n")
         << QStringList{u"01 A"_s};
+    // Lines that are no entries are written back as they stood: a title
+    // without "]" and what follows it belong to no list and stay where they
+    // are; a line without "=" stays in its list, as a comment does.
+    QTest::newRow("lines that are no entries kept as they stood")
+        << true << QByteArray("[TipoPago]\r\n01 Uno=0\r\n02 Dos\r\n=3\r\n[CCAF\r\n03 X=0\r\n")
+        << QStringList{u"01 Uno"_s, u"04 Cuatro"_s}
+        << QByteArray("[CCAF\r\n03 X=0\r\n\r\n[TipoPago]\r\n01 Uno=0\r\n04 Cuatro=1\r\n02 Dos\r\n"
+                      "=3\r\n")
+        << QStringList{u"01 Uno"_s, u"04 Cuatro"_s};
 }
 
 void TstCodeTable::replaceSection() {
@@ -730,6 +751,176 @@ void TstCodeTable::readChecked() {
     else
         QCOMPARE(r.problem, u"El archivo de códigos "_s + shown + problem);
     QCOMPARE(r.partly, partly);
+}
+
+// Lines of a code table that are neither titles, entries, comments nor
+// blank: a title without "]", a line without "=" or without a code before
+// it, lines under no title. Each is named with its line number, a run of
+// lines under no title as one; the lists are read without them.
+void TstCodeTable::linesThatAreNoEntries_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("problem"); // %1: the file
+    QTest::addColumn<QStringList>("tipoPago");
+    QTest::addColumn<QStringList>("ccaf");
+
+    const QString some =
+        u"En el archivo de códigos «%1» hay líneas que no se leen como códigos: "_s;
+    const QString kept = u" Esas líneas se guardan tal como están."_s;
+    QTest::newRow("an entry without =")
+        << QByteArray("[TipoPago]\r\n01 Uno=0\r\n02 Dos\r\n[CCAF]\r\n00 Sin=0\r\n")
+        << some + u"la línea 3, «02 Dos», no tiene «=»."_s + kept << QStringList{u"01 Uno"_s}
+        << QStringList{u"00 Sin"_s};
+    QTest::newRow("no code before =")
+        << QByteArray("[TipoPago]\r\n01 Uno=0\r\n  =1\r\n[CCAF]\r\n00 Sin=0\r\n")
+        << some + u"la línea 3, «=1», no tiene código antes de «=»."_s + kept
+        << QStringList{u"01 Uno"_s} << QStringList{u"00 Sin"_s};
+    QTest::newRow("a title without ]")
+        << QByteArray("[TipoPago]\r\n01 Uno=0\r\n\r\n[CCAF\r\n00 Sin=0\r\n01 Otra=1\r\n")
+        << u"Al archivo de códigos «%1» le falta la lista «CCAF». Hay líneas que no se leen "
+           u"como códigos: la línea 4, «[CCAF», es un título de lista sin «]»; las líneas 5 y 6 "
+           u"no están bajo ningún título."_s +
+               kept
+        << QStringList{u"01 Uno"_s} << QStringList{};
+    QTest::newRow("lines before the first title")
+        << QByteArray("hola\r\n; nota\r\n[TipoPago]\r\n01 Uno=0\r\n[CCAF]\r\n00 Sin=0\r\n")
+        << some + u"la línea 1, «hola», no está bajo ningún título."_s + kept
+        << QStringList{u"01 Uno"_s} << QStringList{u"00 Sin"_s};
+    QTest::newRow("a run of lines under no title, and more than five")
+        << QByteArray("[TipoPago]\r\na\r\nb\r\nc\r\nd\r\ne\r\n[X\r\n1\r\n2\r\n3\r\n"
+                      "[CCAF]\r\n00 Sin=0\r\nf\r\n")
+        << some +
+               u"la línea 2, «a», no tiene «=»; la línea 3, «b», no tiene «=»; la línea 4, «c», "
+               u"no tiene «=»; la línea 5, «d», no tiene «=»; la línea 6, «e», no tiene «=»; y "
+               u"3 más."_s +
+               kept
+        << QStringList{} << QStringList{u"00 Sin"_s};
+}
+
+void TstCodeTable::linesThatAreNoEntries() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, problem);
+    QFETCH(QStringList, tipoPago);
+    QFETCH(QStringList, ccaf);
+
+    put(bytes);
+    const CodeTableFile::Reading r = CodeTableFile(path()).readChecked({u"TipoPago"_s, u"CCAF"_s});
+    QCOMPARE(r.problem, problem.arg(QDir::toNativeSeparators(path())));
+    QVERIFY(r.partly); // the lists it has are used
+    QCOMPARE(r.lists, (QList<QStringList>{tipoPago, ccaf}));
+    QCOMPARE(contents(), bytes);
+}
+
+// A file that does not read as text (a NUL in it, or UTF-16 without its
+// mark) is no code table, and writing it would turn what it holds into
+// something else: every change is refused, naming the file, and the file
+// stays byte for byte, with nothing beside it.
+void TstCodeTable::fileOfNoTextIsNeverRewritten_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("change"); // 0 erase, 1 one entry, 2 a list, 3 a list as read
+
+    const QByteArray table = "[TipoPago]\r\n01 Uno=0\r\n[CCAF]\r\n00 Sin=0\r\n";
+    QByteArray nul = table;
+    nul.insert(nul.indexOf("[CCAF]"), QByteArray("\0\0", 2));
+    QByteArray wide;
+    for (const char c : table)
+        wide.append(c).append('\0');
+    for (int change = 0; change < 4; ++change) {
+        QTest::addRow("a NUL among the lists, change %d", change) << nul << change;
+        QTest::addRow("UTF-16 without its mark, change %d", change) << wide << change;
+    }
+}
+
+void TstCodeTable::fileOfNoTextIsNeverRewritten() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, change);
+
+    put(bytes);
+    CodeTableFile table(path());
+    QVERIFY(table.readChecked({u"TipoPago"_s}).refusesChanges);
+    try {
+        if (change == 0) table.eraseSection(u"TipoPago"_s);
+        if (change == 1) table.writeEntry(u"TipoPago"_s, u"02 Dos"_s, u"1"_s);
+        if (change == 2) table.replaceSection(u"TipoPago"_s, {u"02 Dos"_s});
+        if (change == 3) table.saveSection(u"TipoPago"_s, {}, {u"02 Dos"_s});
+        QFAIL("a file that is no text was written");
+    } catch (const IoError& e) {
+        QCOMPARE(e.message(), u"No se modificó el archivo de códigos «"_s +
+                                  QDir::toNativeSeparators(path()) +
+                                  u"»: no es un archivo de texto, y guardarlo cambiaría lo que "
+                                  u"tiene. Corríjalo o reemplácelo por el que trae el programa."_s);
+    }
+    QCOMPARE(contents(), bytes);
+    QCOMPARE(QDir(dir_->path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+             QStringList{u"Solvanta.cfg"_s});
+}
+
+// Two copies of the program each read a list, change it, and save it: the
+// second save finds the list in the file is no longer what it read, and
+// makes its own changes on what the other saved. Nothing the other saved is
+// lost without a word: where both changed one code, this save's entry
+// stays, and the notes say what the other's was.
+void TstCodeTable::savedListKeepsWhatAnotherSaved_data() {
+    QTest::addColumn<QStringList>("readAs");  // the list as this copy read it
+    QTest::addColumn<QStringList>("theirs");  // the list the other saved since
+    QTest::addColumn<QStringList>("mine");    // the list this copy saves
+    QTest::addColumn<QStringList>("written"); // the list in the file after
+    QTest::addColumn<QStringList>("notes");
+
+    const QString a = u"01 A"_s, b = u"02 B"_s;
+    QTest::newRow("nothing saved meanwhile")
+        << QStringList{a, b} << QStringList{a, b} << QStringList{a, u"03 C"_s}
+        << QStringList{a, u"03 C"_s} << QStringList{};
+    QTest::newRow("each added a code")
+        << QStringList{a} << QStringList{a, u"05 Cinco"_s} << QStringList{a, u"06 Seis"_s}
+        << QStringList{a, u"05 Cinco"_s, u"06 Seis"_s} << QStringList{u"Se agregó «05 Cinco»."_s};
+    QTest::newRow("the other's entry goes after the one it followed")
+        << QStringList{a, b} << QStringList{u"00 Cero"_s, a, u"05 Cinco"_s, b}
+        << QStringList{a, b, u"06 Seis"_s}
+        << QStringList{u"00 Cero"_s, a, u"05 Cinco"_s, b, u"06 Seis"_s}
+        << QStringList{u"Se agregó «00 Cero»."_s, u"Se agregó «05 Cinco»."_s};
+    QTest::newRow("the other changed an entry left here")
+        << QStringList{a, b} << QStringList{a, u"02 Be"_s} << QStringList{a, b, u"03 C"_s}
+        << QStringList{a, u"02 Be"_s, u"03 C"_s} << QStringList{u"«02 B» quedó como «02 Be»."_s};
+    QTest::newRow("the other deleted an entry left here")
+        << QStringList{a, b} << QStringList{a} << QStringList{a, b, u"03 C"_s}
+        << QStringList{a, u"03 C"_s} << QStringList{u"Se quitó «02 B»."_s};
+    QTest::newRow("both added one code")
+        << QStringList{a} << QStringList{a, u"05 Suyo"_s} << QStringList{a, u"05 Mío"_s}
+        << QStringList{a, u"05 Mío"_s} << QStringList{u"Queda «05 Mío» y no «05 Suyo»."_s};
+    QTest::newRow("both changed one entry")
+        << QStringList{a} << QStringList{u"01 Suyo"_s} << QStringList{u"01 Mío"_s}
+        << QStringList{u"01 Mío"_s} << QStringList{u"Queda «01 Mío» y no «01 Suyo»."_s};
+    QTest::newRow("both made the same change")
+        << QStringList{a} << QStringList{u"01 Igual"_s, u"05 Cinco"_s}
+        << QStringList{u"01 Igual"_s, u"05 Cinco"_s} << QStringList{u"01 Igual"_s, u"05 Cinco"_s}
+        << QStringList{};
+    QTest::newRow("deleted here, changed there")
+        << QStringList{a, b} << QStringList{a, u"02 Be"_s} << QStringList{a} << QStringList{a}
+        << QStringList{u"Se quitó «02 Be», que la otra había cambiado."_s};
+    QTest::newRow("changed here, deleted there")
+        << QStringList{a, b} << QStringList{a} << QStringList{a, u"02 Be"_s}
+        << QStringList{a, u"02 Be"_s}
+        << QStringList{u"Queda «02 Be», que la otra había quitado."_s};
+    QTest::newRow("codes compared as numbers")
+        << QStringList{a} << QStringList{a, u"5 Cinco"_s} << QStringList{a, u"05 Otro"_s}
+        << QStringList{a, u"05 Otro"_s} << QStringList{u"Queda «05 Otro» y no «5 Cinco»."_s};
+}
+
+void TstCodeTable::savedListKeepsWhatAnotherSaved() {
+    QFETCH(QStringList, readAs);
+    QFETCH(QStringList, theirs);
+    QFETCH(QStringList, mine);
+    QFETCH(QStringList, written);
+    QFETCH(QStringList, notes);
+
+    CodeTableFile table(path());
+    put("[CCAF]\r\n00 Sin=0\r\n");
+    table.replaceSection(u"TipoPago"_s, theirs);
+    const CodeTableFile::SavedList saved = table.saveSection(u"TipoPago"_s, readAs, mine);
+    QCOMPARE(saved.entries, written);
+    QCOMPARE(saved.notes, notes);
+    QCOMPARE(table.readSection(u"TipoPago"_s), written);
+    QCOMPARE(table.readSection(u"CCAF"_s), QStringList{u"00 Sin"_s});
 }
 
 // ------------------------------------------------------------- user's copy

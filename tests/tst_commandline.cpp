@@ -500,6 +500,25 @@ private slots:
                               "AFP», «Codigo Caja», «Isapres», «CCAF», «Mutual», «APV», «Tipo "
                               "Linea» y «Movimiento Voluntario». No se revisaron los códigos de "
                               "esas listas.");
+        // Lines that are no entries are named with their numbers; the lists
+        // are read without them.
+        QByteArray title = readAll(QStringLiteral(SOLVANTA_RESOURCES "/Solvanta.cfg"));
+        title.replace("[Nombre AFP]", "[Nombre AFP");
+        QTest::newRow("a title without ]")
+            << 1 << title
+            << QStringLiteral("Al archivo de códigos «%1» le falta la lista «Nombre AFP». Hay "
+                              "líneas que no se leen como códigos: la línea 30, «[Nombre AFP», es "
+                              "un título de lista sin «]»; las líneas 31 a 38 no están bajo "
+                              "ningún título. Esas líneas se guardan tal como están. No se "
+                              "revisaron los códigos de esas listas.");
+        QByteArray entry = readAll(QStringLiteral(SOLVANTA_RESOURCES "/Solvanta.cfg"));
+        entry.replace("plazo indefinido=8", "plazo indefinido");
+        QTest::newRow("an entry without =")
+            << 1 << entry
+            << QStringLiteral("En el archivo de códigos «%1» hay líneas que no se leen como "
+                              "códigos: la línea 21, «8 Cambio de contrato de plazo fijo a plazo "
+                              "indefinido», no tiene «=». Esas líneas se guardan tal como están. "
+                              "Se revisó sin esas líneas.");
     }
 
     // A file the checks would call clean: with a code table that cannot be

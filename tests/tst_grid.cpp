@@ -131,10 +131,11 @@ private slots:
     void init() { d.start(); }
     void cleanup() { d.finish(); }
 
-    // Number cells of the current column on the selected lines are summed,
+    // Amount cells of the current column on the selected lines are summed,
     // counted and averaged in the status bar, grouped as the locale groups
-    // them; cells without a value are not counted; a text column shows no
-    // totals, nor does a single line.
+    // them; cells without a value are not counted; other columns (the
+    // agreed contribution, a text) say how many cells are selected; a
+    // single line shows nothing.
     void selectionTotals_data() {
         QTest::addColumn<QString>("fieldName");
         QTest::addColumn<QStringList>("values"); // lines 1 to 4; "" leaves no value
@@ -145,11 +146,12 @@ private slots:
         QTest::newRow("a cell without value")
             << u"impo_afp"_s << QStringList{u"10"_s, u""_s, u"20"_s, u"7"_s}
             << u"Suma: 30   Cantidad: 2   Promedio: 15"_s;
-        QTest::newRow("decimals") << u"cot_pactada"_s
-                                  << QStringList{u"1,5"_s, u"2,25"_s, u"0"_s, u"7"_s}
-                                  << u"Suma: 3,75   Cantidad: 3   Promedio: 1,25"_s;
+        QTest::newRow("decimals, no amount")
+            << u"cot_pactada"_s << QStringList{u"1,5"_s, u"2,25"_s, u"0"_s, u"7"_s}
+            << u"3 celdas seleccionadas"_s;
         QTest::newRow("a text column")
-            << u"nombres"_s << QStringList{u"A"_s, u"B"_s, u"C"_s, u"D"_s} << QString();
+            << u"nombres"_s << QStringList{u"A"_s, u"B"_s, u"C"_s, u"D"_s}
+            << u"3 celdas seleccionadas"_s;
     }
 
     void selectionTotals() {
@@ -204,6 +206,58 @@ private slots:
         QTest::keyClick(l->grid(), Qt::Key_Down, Qt::ShiftModifier);
         QTRY_COMPARE(totals->text(), u"Suma: 3.300   Cantidad: 4   Promedio: 825"_s);
         QTest::keyClick(l->grid(), Qt::Key_Left); // the block goes
+        QTRY_VERIFY(totals->isHidden());
+    }
+
+    // Selected with the keys as a user selects: Shift+Down over three lines
+    // of a column, or a block with Shift+Right and Shift+Down. Only amounts
+    // (pesos) add up; RUTs, codes, rates and texts are counted, never
+    // summed, and so is a block that holds any of them.
+    void selectionOfOtherCellsIsCounted_data() {
+        QTest::addColumn<QString>("fieldName");
+        QTest::addColumn<int>("right"); // Shift+Right presses: a block
+        QTest::addColumn<QString>("shown");
+        const QString three = u"3 celdas seleccionadas"_s;
+        QTest::newRow("RUT") << u"rut"_s << 0 << three;
+        QTest::newRow("nation, a code held as a number") << u"nacion"_s << 0 << three;
+        QTest::newRow("work-day type, a code held as a number")
+            << u"otros_desc_ccaf2"_s << 0 << three;
+        QTest::newRow("a rate") << u"tasa_ex_caja"_s << 0 << three;
+        QTest::newRow("agreed health contribution") << u"cot_pactada"_s << 0 << three;
+        QTest::newRow("a code") << u"nom_AFP"_s << 0 << three;
+        QTest::newRow("a code and the amount beside it")
+            << u"nom_AFP"_s << 1 << u"6 celdas seleccionadas"_s;
+        QTest::newRow("amounts") << u"impo_afp"_s << 1
+                                 << u"Suma: 6.600   Cantidad: 6   Promedio: 1.100"_s;
+    }
+
+    void selectionOfOtherCellsIsCounted() {
+        QFETCH(QString, fieldName);
+        QFETCH(int, right);
+        QFETCH(QString, shown);
+        auto l = listingOf(tmp_, 4);
+        const int f = field(fieldName.toLatin1().constData());
+        const int pay = field("impo_afp"), fund = field("cot_obli_afp");
+        for (int r = 0; r < 4; ++r) {
+            l->table().moveTo(r);
+            l->table().edit();
+            l->table().setNumber(pay, 1000 * (r + 1));
+            l->table().setNumber(fund, 100 * (r + 1));
+            l->table().setText(field("tasa_ex_caja"), u"18,84"_s);
+            l->table().setText(field("cot_pactada"), u"3,5"_s);
+            l->table().post();
+        }
+        showGrid(*l);
+        auto* totals = l->findChild<QLabel*>(u"LabelTotales"_s);
+        QVERIFY(totals);
+        clickCell(*l, 0, DeclarationModel::columnOf(f));
+        for (int i = 0; i < right; ++i)
+            QTest::keyClick(l->grid(), Qt::Key_Right, Qt::ShiftModifier);
+        QTest::keyClick(l->grid(), Qt::Key_Down, Qt::ShiftModifier);
+        QTest::keyClick(l->grid(), Qt::Key_Down, Qt::ShiftModifier);
+        QTRY_COMPARE(totals->text(), shown);
+        QVERIFY(totals->isVisible());
+        QTest::keyClick(l->grid(), Qt::Key_Down); // one cell: nothing to say
         QTRY_VERIFY(totals->isHidden());
     }
 

@@ -7,13 +7,13 @@
 #include "ScriptedDialogs.h"
 #include "engine/codes/CodeTableFile.h"
 #include "engine/files/ProblemStore.h"
-#include "ui/listing/UnitSelFormato.h"
+#include "engine/util/Errors.h"
+#include "engine/util/NumberText.h"
 #include "ui/listing/DeclarationGrid.h"
 #include "ui/listing/DeclarationModel.h"
 #include "ui/listing/ProblemsModel.h"
 #include "ui/listing/UnitDespSolvanta.h"
-#include "engine/util/Errors.h"
-#include "engine/util/NumberText.h"
+#include "ui/listing/UnitSelFormato.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -100,6 +100,27 @@ private slots:
                                          "le faltan las listas «TipoPago», «Tipo Trabajador»")
                                   << QStringLiteral("Algunos códigos sin revisar")
                                   << QStringLiteral("3 problemas en 2 líneas");
+        // A title without "]": its list is missing (AFP 6 goes unchecked),
+        // and its lines are named; they are not taken into the list above.
+        QByteArray title = shippedTable();
+        title.replace("[Nombre AFP]", "[Nombre AFP");
+        QTest::newRow("a title without ]")
+            << true << title
+            << QStringLiteral("le falta la lista «Nombre AFP». Hay líneas que no se leen como "
+                              "códigos: la línea 30, «[Nombre AFP», es un título de lista sin "
+                              "«]»; las líneas 31 a 38 no están bajo ningún título. Esas líneas "
+                              "se guardan tal como están.")
+            << QStringLiteral("Algunos códigos sin revisar")
+            << QStringLiteral("2 problemas en 2 líneas");
+        QByteArray entry = shippedTable();
+        entry.replace("plazo indefinido=8", "plazo indefinido");
+        QTest::newRow("an entry without =")
+            << true << entry
+            << QStringLiteral("hay líneas que no se leen como códigos: la línea 21, «8 Cambio de "
+                              "contrato de plazo fijo a plazo indefinido», no tiene «=». Esas "
+                              "líneas se guardan tal como están.")
+            << QStringLiteral("Tabla de códigos con líneas que no se leen")
+            << QStringLiteral("3 problemas en 2 líneas");
     }
 
     // A code-table file that cannot be used: the listing says so once, at the
@@ -118,6 +139,14 @@ private slots:
         d().expectInform(problem);
         auto l = listingWithProblems(CodeTableFile(table));
         QVERIFY(d().done());
+        // After the problem, what goes unchecked.
+        const QString unchecked =
+            status == QStringLiteral("Códigos sin revisar")
+                ? QStringLiteral("pero no revisa los códigos de las líneas.")
+            : status == QStringLiteral("Algunos códigos sin revisar")
+                ? QStringLiteral("pero no revisa los códigos de esas listas.")
+                : QStringLiteral("El programa sigue funcionando, sin esas líneas.");
+        QVERIFY2(d().last().text.endsWith(unchecked), qPrintable(d().last().text));
         showGrid(*l);
         QCOMPARE(label(*l), problems);
         QCOMPARE(codesLabel(*l), status);
@@ -341,7 +370,8 @@ private slots:
         writeAll(path, lines.join('\n'));
         OpenListing l;
         // The load says so at once, and points to the panel.
-        d().expectInform(QStringLiteral("• 3 valores no se leyeron tal como estaban en el archivo"));
+        d().expectInform(
+            QStringLiteral("• 3 valores no se leyeron tal como estaban en el archivo"));
         l->load(path, FileForm::Position);
         QVERIFY2(d().done(), qPrintable(d().problems()));
         showGrid(*l);

@@ -6,6 +6,7 @@
 #include "Generator.h"
 #include "ListingFixture.h"
 #include "ScriptedDialogs.h"
+#include "XlsxReader.h"
 #include "engine/codes/CodeNames.h"
 #include "engine/files/Summary.h"
 #include "ui/listing/ListingStatusBar.h"
@@ -21,6 +22,8 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTableWidget>
+#include <QTextDocument>
+#include <QUrl>
 
 #include <cmath>
 #include <set>
@@ -92,6 +95,38 @@ int pageCountOf(const QString& pdf) {
 
 QString pdfText(const QString& pdf) {
     return QString::fromUtf8(poppler(u"pdftotext"_s, {u"-layout"_s, pdf, u"-"_s}));
+}
+
+// The first row of numbers under a table's title in a text laid out in
+// columns (pdftotext -layout, the `summary` command): its cells.
+QStringList firstRowUnder(const QString& text, const QString& title) {
+    const qsizetype at = text.indexOf(title);
+    if (at < 0) return {};
+    static const QRegularExpression numbers(uR"(^\s*(\d[\d.,]*)((?:\s+\d[\d.,]*)*)\s*$)"_s);
+    for (const QString& line : text.mid(at + title.size()).split(u'\n')) {
+        if (const QRegularExpressionMatch m = numbers.match(line); m.hasMatch())
+            return line.simplified().split(u' ');
+    }
+    return {};
+}
+
+// The period a text shows after "Período:".
+QString periodIn(const QString& text) {
+    static const QRegularExpression period(uR"(Período:\s*(\S+(?: a \S+)?))"_s);
+    return period.match(text).captured(1);
+}
+
+// The editor's `summary` command, as the user runs it, in the users' locale.
+QString summaryCommand(const QString& file, int* status) {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"XDG_CONFIG_HOME"_s,
+               QFileInfo(QStringLiteral(SOLVANTA_EDITOR_EXE)).absolutePath() + u"/config"_s);
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(SOLVANTA_EDITOR_EXE), {u"summary"_s, u"--from"_s, u"position"_s, file});
+    if (!p.waitForFinished(120000)) return {};
+    *status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    return QString::fromUtf8(p.readAllStandardOutput());
 }
 
 // Every word of every page lies on its page: nothing was cut off. Says
@@ -288,6 +323,87 @@ private slots:
             table->findItems(u"77 (no está en la tabla de códigos)"_s, Qt::MatchExactly);
         QCOMPARE(missing.size(), 1);
         QVERIFY(missing.front()->foreground().color() != table->palette().text().color());
+    }
+
+    // The sample file as a user meets it. Fonasa counts the ten lines that
+    // pay it (health code 07, the only ones with a contribution to it), and
+    // its taxable pay is theirs only; the period is the one the valid lines
+    // hold, and the line whose period does not exist is named beside it.
+    // The same in the window, on the PDF pages, in the workbook's "Resumen"
+    // sheet and from the `summary` command.
+    void sampleFile_data() {
+        QTest::addColumn<int>("view");
+        QTest::newRow("ventana") << 0;
+        QTest::newRow("páginas PDF") << 1;
+        QTest::newRow("hoja Resumen de la planilla") << 2;
+        QTest::newRow("orden summary") << 3;
+    }
+    void sampleFile() {
+        QFETCH(int, view);
+        const QString sample = QStringLiteral(SOLVANTA_RESOURCES "/ejemplo-posicion.txt");
+        const QString fonasaTitle = u"Salud: Fonasa"_s;
+        QString shown;      // the view's text around the period
+        QStringList fonasa; // Fonasa's row: lines, taxable pay, contribution
+        if (view == 3) {
+            int status = -1;
+            shown = summaryCommand(sample, &status);
+            QCOMPARE(status, 0);
+            fonasa = firstRowUnder(shown, fonasaTitle);
+        } else {
+            OpenListing l = listingOf(sample);
+            if (view == 2) {
+                d().expectUrl(true);
+                click(l.get(), "SpeedButton5");
+                QVERIFY2(d().done(), qPrintable(d().problems()));
+                const QString workbook = QUrl(d().last().text).toLocalFile();
+                QVERIFY(workbook.startsWith(TFrmSolvanta::workbookFolder()));
+                const XlsxBook book = readXlsx(workbook);
+                // The user's folder keeps only what it had.
+                QFile::remove(workbook);
+                QDir().rmdir(TFrmSolvanta::workbookFolder());
+                QVERIFY2(book.error.isEmpty(), qPrintable(book.error));
+                const XlsxSheet& sheet = book.sheets.last();
+                QCOMPARE(sheet.name, u"Resumen"_s);
+                int title = -1;
+                for (int r = 0; r < sheet.rowCount() && title < 0; ++r) {
+                    if (sheet.cell(r, 0).text == fonasaTitle) title = r;
+                    // The file's lines before the tables, as "Período: 11/2026".
+                    if (!sheet.cell(r, 0).text.isEmpty())
+                        shown += sheet.cell(r, 0).text + u": "_s + sheet.cell(r, 1).text + u'\n';
+                }
+                QVERIFY(title > 0);
+                fonasa << summaryCount(qint64(sheet.cell(title + 2, 0).number))
+                       << summaryAmount(sheet.cell(title + 2, 1).number)
+                       << summaryAmount(sheet.cell(title + 2, 2).number);
+            } else {
+                SummaryWindow* s = openSummary(*l);
+                QVERIFY(s);
+                if (view == 0) {
+                    QTextDocument heading;
+                    heading.setHtml(ctl<QLabel>(s, "LabelResumen")->text());
+                    shown = heading.toPlainText();
+                    QTableWidget* table = s->tableOf(groupNamed(s->summary(), fonasaTitle));
+                    QVERIFY(table);
+                    QCOMPARE(table->rowCount(), 1);
+                    for (int c = 0; c < table->columnCount(); ++c)
+                        fonasa << table->item(0, c)->text();
+                } else {
+                    const QString pdf = tmp_.filePath(u"ejemplo.pdf"_s);
+                    d().expectSave(pdf);
+                    click(s, "BtnPdf");
+                    QVERIFY2(d().done(), qPrintable(d().problems()));
+                    shown = pdfText(pdf);
+                    fonasa = firstRowUnder(shown, fonasaTitle);
+                    QVERIFY2(wordOffPage(pdf).isEmpty(), qPrintable(wordOffPage(pdf)));
+                }
+            }
+        }
+        QCOMPARE(fonasa, (QStringList{u"10"_s, u"23.613.000"_s, u"1.652.910"_s}));
+        QCOMPARE(periodIn(shown), u"11/2026"_s);
+        QVERIFY2(!shown.contains(u"20/2611"_s), qPrintable(shown));
+        const QString note = u"La línea 22 tiene en [9] Periodo Desde «202611», que no es un "
+                             u"período; el período se toma de las demás líneas."_s;
+        QVERIFY2(shown.simplified().contains(note), qPrintable(shown));
     }
 
     // A click, or Enter, on a row shows in the listing exactly the lines of

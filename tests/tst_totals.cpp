@@ -131,6 +131,113 @@ private slots:
         QVERIFY(all > 0); // the generated file has these amounts
     }
 
+    // A row counts the lines that pay the institution: one that names it or
+    // holds a contribution to it. A taxable pay alone (an "imponible", which
+    // lines carry for institutions they do not pay) is no payment: such a
+    // line is in none of the group's rows, and its pay in no total.
+    void aRowCountsTheLinesThatPay_data() {
+        QTest::addColumn<QString>("group");
+        QTest::addColumn<QString>("code"); // empty: the group has no code
+        QTest::addColumn<QString>("base");
+        QTest::addColumn<QString>("paid");
+        QTest::newRow("AFP") << u"Fondos de pensiones"_s << u"nom_AFP"_s << u"impo_afp"_s
+                             << u"cot_obli_afp"_s;
+        QTest::newRow("Fonasa") << u"Salud: Fonasa"_s << QString() << u"renta_imp_fonasa"_s
+                                << u"cotiza_fonasa"_s;
+        QTest::newRow("instituciones de salud") << u"Salud: instituciones"_s << u"cod_inst_salud"_s
+                                                << u"impo_isapre"_s << u"cot_obli_isa"_s;
+        QTest::newRow("CCAF") << u"Cajas de compensación"_s << u"cod_CCAF"_s << u"impo_ccaf"_s
+                              << u"cot_CCAF"_s;
+        QTest::newRow("mutual") << u"Mutuales"_s << u"cod_mutual"_s << u"impo_mutual"_s
+                                << u"cotiza_mutual"_s;
+        QTest::newRow("cesantía") << u"Seguro de cesantía"_s << QString() << u"Renta_impo_SC"_s
+                                  << u"Aporte_trab_SC"_s;
+        QTest::newRow("ex cajas, desahucio")
+            << u"Régimen antiguo"_s << QString() << u"Renta_imp_des"_s << u"cot_desahucio"_s;
+    }
+    void aRowCountsTheLinesThatPay() {
+        QFETCH(QString, group);
+        QFETCH(QString, code);
+        QFETCH(QString, base);
+        QFETCH(QString, paid);
+        const QByteArray codeName = code.toLatin1(), baseName = base.toLatin1(),
+                         paidName = paid.toLatin1();
+        RxMem t;
+        t.open();
+        // Line 1 pays: its institution and its contribution. Line 2 has only
+        // the taxable pay, with no institution ("00").
+        for (int line = 0; line < 2; ++line) {
+            t.append();
+            t.setNumber(field("rut"), 1000 + line);
+            t.setNumber(field(baseName.constData()), 500000 * (line + 1));
+            if (line == 0) t.setNumber(field(paidName.constData()), 35000);
+            if (!code.isEmpty())
+                t.setText(field(codeName.constData()), line == 0 ? u"03"_s : u"00"_s);
+            t.post();
+        }
+        const Summary s = summarize(t, CodeNames());
+        const SummaryGroup& g = groupTitled(s, group);
+        QCOMPARE(g.total.lines, 1);
+        QCOMPARE(int(g.rows.size()), 1);
+        QCOMPARE(g.rows[0].lines, 1);
+        const auto at = [&](const QByteArray& name) {
+            return std::size_t(
+                std::find(g.fields.begin(), g.fields.end(), field(name.constData())) -
+                g.fields.begin());
+        };
+        QVERIFY(at(baseName) < g.fields.size());
+        QCOMPARE(g.rows[0].totals[at(baseName)], 500000.0);
+        QCOMPARE(g.rows[0].totals[at(paidName)], 35000.0);
+        QVERIFY(lineInRow(t.recordAt(0), *g.def, g.rows[0].key));
+        QVERIFY(!lineInRow(t.recordAt(1), *g.def, g.rows[0].key));
+    }
+
+    // The period is the months the lines hold, from the first to the last;
+    // a [9] that is no month of a year is left out of it and named with its
+    // line, the first few of them.
+    void periodOfValidLinesOnly_data() {
+        QTest::addColumn<QStringList>("periods"); // of the lines, in order
+        QTest::addColumn<QString>("period");
+        QTest::addColumn<QString>("note"); // empty: none
+        QTest::newRow("one month")
+            << QStringList{u"112026"_s, u"112026"_s} << u"11/2026"_s << QString();
+        QTest::newRow("months of two years") << QStringList{u"022027"_s, u"112026"_s, u"012027"_s}
+                                             << u"11/2026 a 02/2027"_s << QString();
+        QTest::newRow("none, blank or zeros: no period, nothing to name")
+            << QStringList{u"112026"_s, u""_s, u"000000"_s} << u"11/2026"_s << QString();
+        QTest::newRow("month 20")
+            << QStringList{u"112026"_s, u"202611"_s} << u"11/2026"_s
+            << u"La línea 2 tiene en [9] Periodo Desde «202611», que no es un período; el "
+               u"período se toma de las demás líneas."_s;
+        QTest::newRow("five lines, three named")
+            << QStringList{u"132026"_s, u"112026"_s, u"1A2026"_s, u"002026"_s,
+                           u"122026"_s, u"992026"_s, u"20261"_s}
+            << u"11/2026 a 12/2026"_s
+            << u"Hay 5 líneas con un [9] Periodo Desde que no es un período (la 1: «132026», la "
+               u"3: «1A2026», la 4: «002026» y 2 más); el período se toma de las demás líneas."_s;
+        QTest::newRow("no valid period at all")
+            << QStringList{u"132026"_s} << QString()
+            << u"La línea 1 tiene en [9] Periodo Desde «132026», que no es un período."_s;
+    }
+    void periodOfValidLinesOnly() {
+        QFETCH(QStringList, periods);
+        QFETCH(QString, period);
+        QFETCH(QString, note);
+        RxMem t;
+        t.open();
+        for (const QString& p : periods) {
+            t.append();
+            t.setText(field("remu_desde"), p);
+            t.post();
+        }
+        const Summary s = summarize(t, CodeNames());
+        QCOMPARE(s.period, period);
+        QCOMPARE(periodNote(s), note);
+        // Where the summary is shown as text, the note follows the period.
+        const QString text = summaryText(s, u"x"_s);
+        QCOMPARE(text.contains(note), true);
+    }
+
     // A code the code table does not have is a row of its own, said so; a
     // row's lines are exactly those of its code; the plan's currencies are
     // never added together.

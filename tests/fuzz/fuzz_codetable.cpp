@@ -10,6 +10,7 @@
 // the first line read as Windows-1252), 'n' leaves no file at all, 'w' writes
 // KEY=VALUE into SECTION, 'e' erases SECTION, 'r' replaces SECTION with the
 // ENTRY list. After each change:
+// - a file that reads as no text is refused, and stays byte for byte;
 // - every other section reads as it did before;
 // - with a section, key, value and entries the file can hold (no line break,
 //   no "]" in the section, no "=" in a key nor a key that starts like a
@@ -21,6 +22,7 @@
 #include "FuzzSupport.h"
 #include "engine/codes/CodeTableFile.h"
 #include "engine/util/CodePage.h"
+#include "engine/util/Errors.h"
 
 #include <QMap>
 #include <algorithm>
@@ -77,15 +79,15 @@ bool canHoldKey(const QString& k) {
     const QString t = k.trimmed();
     return !t.isEmpty() && !t.startsWith(QLatin1Char(';')) && !t.startsWith(QLatin1Char('[')) &&
            !k.contains(QLatin1Char('=')) && !hasLineBreak(k) &&
-           std::none_of(k.begin(), k.end(), [](QChar c) {
-               return c.unicode() < 0x20 && c != QLatin1Char('\t');
-           });
+           std::none_of(k.begin(), k.end(),
+                        [](QChar c) { return c.unicode() < 0x20 && c != QLatin1Char('\t'); });
 }
 
 // A file that reads as no text (a NUL, control characters everywhere) gives
 // no lists at all, before a change and after it.
 bool readsAsText(const CodeTableFile& file, const QString& section) {
-    return !file.readChecked({section}).problem.contains(QLatin1String("no es un archivo de texto"));
+    return !file.readChecked({section}).problem.contains(
+        QLatin1String("no es un archivo de texto"));
 }
 
 QString keyIn(const QStringList& keys, const QString& key) {
@@ -121,15 +123,28 @@ void check(const Operations& ops, CodeTableFile& file, const QString& path) {
 
         const bool textBefore = readsAsText(file, ops.section);
         bool checkTarget = canHoldSection(ops.section);
-        if (op == u'w') {
-            file.writeEntry(ops.section, ops.key, ops.value);
-            checkTarget = checkTarget && canHoldKey(ops.key) && !hasLineBreak(ops.value);
-        } else if (op == u'e') {
-            file.eraseSection(ops.section);
-        } else {
-            file.replaceSection(ops.section, ops.entries);
-            for (const QString& e : ops.entries)
-                checkTarget = checkTarget && canHoldKey(e);
+        bool refused = false;
+        try {
+            if (op == u'w') {
+                file.writeEntry(ops.section, ops.key, ops.value);
+                checkTarget = checkTarget && canHoldKey(ops.key) && !hasLineBreak(ops.value);
+            } else if (op == u'e') {
+                file.eraseSection(ops.section);
+            } else {
+                file.replaceSection(ops.section, ops.entries);
+                for (const QString& e : ops.entries)
+                    checkTarget = checkTarget && canHoldKey(e);
+            }
+        } catch (const IoError&) {
+            refused = true;
+        }
+        FUZZ_CHECK(refused == !textBefore,
+                   refused ? QStringLiteral("a change to a text file was refused")
+                           : QStringLiteral("a file that is no text was rewritten"));
+        if (refused) {
+            FUZZ_CHECK(fuzz::readFile(path) == before,
+                       QStringLiteral("a refused change altered the file"));
+            continue;
         }
         // An operation with text the file cannot hold may reshape it in any
         // way; it must only not break.

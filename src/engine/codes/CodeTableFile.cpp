@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QLockFile>
 #include <QSaveFile>
+#include <QSet>
 #include <QStandardPaths>
 #include <algorithm>
 
@@ -129,12 +130,28 @@ bool isHeader(const QString& line) {
     return !headerName(line).isNull();
 }
 
-// The key of an entry line, or a null string for a blank or comment line.
+// A line that begins a title, whole or without its "]": either ends the
+// section above it.
+bool endsSection(const QString& line) {
+    return line.trimmed().startsWith(QLatin1Char('['));
+}
+
+// The key of an entry line, or a null string for any other line: blank, a
+// comment, or one that is not read (no "=", or nothing before it).
 QString entryKey(const QString& line) {
     const QString t = line.trimmed();
     if (t.isEmpty() || t.startsWith(QLatin1Char(';'))) return {};
     const qsizetype eq = t.indexOf(QLatin1Char('='));
-    return (eq < 0 ? t : t.left(eq)).trimmed();
+    if (eq < 0) return {};
+    const QString key = t.left(eq).trimmed();
+    return key.isEmpty() ? QString() : key;
+}
+
+// A line of a section that is neither an entry, a comment nor blank: it is
+// kept where it is, as a comment is.
+bool isUnread(const QString& line) {
+    const QString t = line.trimmed();
+    return !t.isEmpty() && !t.startsWith(QLatin1Char(';')) && entryKey(line).isNull();
 }
 
 // [header, end) of the first section of that name; header is -1 when missing.
@@ -142,11 +159,77 @@ std::pair<qsizetype, qsizetype> findSection(const QStringList& lines, const QStr
     for (qsizetype i = 0; i < lines.size(); ++i) {
         if (!isSection(lines[i], section)) continue;
         qsizetype end = i + 1;
-        while (end < lines.size() && !isHeader(lines[end]))
+        while (end < lines.size() && !endsSection(lines[end]))
             ++end;
         return {i, end};
     }
     return {-1, -1};
+}
+
+// Why a file's lines cannot be rewritten: they are no text, so writing them
+// back would not give the file's bytes again.
+void refuseNoText(const QString& path, const IniText& ini) {
+    if (ini.lines.isEmpty() || !looksBinary(ini)) return;
+    throw IoError(QStringLiteral("No se modificó el archivo de códigos «%1»: no es un archivo de "
+                                 "texto, y guardarlo cambiaría lo que tiene. Corríjalo o "
+                                 "reemplácelo por el que trae el programa.")
+                      .arg(shownPath(path)));
+}
+
+// The lines that are read as nothing, each a phrase for the user: "la
+// línea 3, «02 Dos», no tiene «=»". Lines under no title are told as a
+// run.
+QStringList unreadLines(const QStringList& lines) {
+    const auto quoted = [](const QString& t) {
+        constexpr qsizetype kLongest = 60;
+        return QStringLiteral("«%1»").arg(t.size() > kLongest ? t.left(kLongest) + QChar(0x2026)
+                                                              : t);
+    };
+    QStringList out;
+    bool inSection = false;
+    qsizetype runFrom = -1, runTo = -1;
+    QString runText;
+    const auto endRun = [&] {
+        if (runFrom < 0) return;
+        if (runFrom == runTo)
+            out << QStringLiteral("la línea %1, %2, no está bajo ningún título")
+                       .arg(runFrom + 1)
+                       .arg(quoted(runText));
+        else
+            out << QStringLiteral("las líneas %1 %2 %3 no están bajo ningún título")
+                       .arg(runFrom + 1)
+                       .arg(runTo == runFrom + 1 ? QStringLiteral("y") : QStringLiteral("a"))
+                       .arg(runTo + 1);
+        runFrom = -1;
+    };
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString t = lines[i].trimmed();
+        if (t.isEmpty() || t.startsWith(QLatin1Char(';'))) continue;
+        if (isHeader(t)) {
+            endRun();
+            inSection = true;
+        } else if (endsSection(t)) {
+            endRun();
+            out << QStringLiteral("la línea %1, %2, es un título de lista sin «]»")
+                       .arg(i + 1)
+                       .arg(quoted(t));
+            inSection = false;
+        } else if (!inSection) {
+            if (runFrom < 0) {
+                runFrom = i;
+                runText = t;
+            }
+            runTo = i;
+        } else if (!t.contains(QLatin1Char('='))) {
+            out << QStringLiteral("la línea %1, %2, no tiene «=»").arg(i + 1).arg(quoted(t));
+        } else if (entryKey(t).isNull()) {
+            out << QStringLiteral("la línea %1, %2, no tiene código antes de «=»")
+                       .arg(i + 1)
+                       .arg(quoted(t));
+        }
+    }
+    endRun();
+    return out;
 }
 
 bool erase(QStringList& lines, const QString& section) {
@@ -402,16 +485,6 @@ QStringList sectionKeys(const IniText& ini, const QString& section) {
 
 namespace {
 
-// The user's copy as it reads now: brought up to date with the program's
-// file, which may be missing or unreadable (the copy is then read as it is).
-IniText readCopy(const QString& user, const QString& program, bool toRewrite,
-                 QString* why = nullptr) {
-    IniText copy = readIni(user, toRewrite, why);
-    if (why && !why->isEmpty()) return copy;
-    refresh(copy, readIni(program));
-    return copy;
-}
-
 QString listNames(const QStringList& names) {
     QStringList quoted;
     for (const QString& n : names)
@@ -434,10 +507,14 @@ QList<QStringList> CodeTableFile::readSections(const QStringList& sections) cons
 CodeTableFile::Reading CodeTableFile::readChecked(const QStringList& sections) const {
     const QString p = path();
     QString why;
-    const IniText ini =
-        usesUserCopy() ? readCopy(p, programFile(), false, &why) : readIni(p, false, &why);
+    IniText ini = readIni(p, false, &why);
     Reading r;
-    QStringList missing;
+    const bool noText = why.isEmpty() && looksBinary(ini);
+    r.refusesChanges = QFileInfo::exists(p) && (!why.isEmpty() || noText);
+    // The lines not read are those of the file itself, numbered as in it.
+    const QStringList unread = why.isEmpty() && !noText ? unreadLines(ini.lines) : QStringList();
+    if (why.isEmpty() && usesUserCopy()) refresh(ini, readIni(programFile()));
+    QStringList& missing = r.missing;
     bool anySection = false;
     for (const QString& section : sections) {
         r.lists << sectionKeys(ini, section);
@@ -451,10 +528,10 @@ CodeTableFile::Reading CodeTableFile::readChecked(const QStringList& sections) c
             const QString t = l.trimmed();
             return t.isEmpty() || t.startsWith(QLatin1Char(';'));
         });
-        if (blank)
-            why = QStringLiteral("está vacío.");
-        else if (looksBinary(ini))
+        if (noText)
             why = QStringLiteral("no es un archivo de texto.");
+        else if (blank)
+            why = QStringLiteral("está vacío.");
         else if (!missing.isEmpty() && !anySection)
             why = QStringLiteral("no tiene ninguna de las listas de códigos.");
     }
@@ -462,16 +539,32 @@ CodeTableFile::Reading CodeTableFile::readChecked(const QStringList& sections) c
         // Whatever a file that is no code table holds is not used.
         for (QStringList& list : r.lists)
             list.clear();
+        missing.clear();
         r.problem = QStringLiteral("El archivo de códigos «%1» no se puede usar: %2")
                         .arg(shownPath(p), why);
-    } else if (!missing.isEmpty()) {
-        r.partly = true;
-        r.problem = QStringLiteral("Al archivo de códigos «%1» le %2 %3.")
-                        .arg(shownPath(p),
-                             missing.size() == 1 ? QStringLiteral("falta la lista")
-                                                 : QStringLiteral("faltan las listas"),
-                             listNames(missing));
+        return r;
     }
+    QStringList said;
+    if (!missing.isEmpty())
+        said << QStringLiteral("Al archivo de códigos «%1» le %2 %3.")
+                    .arg(shownPath(p),
+                         missing.size() == 1 ? QStringLiteral("falta la lista")
+                                             : QStringLiteral("faltan las listas"),
+                         listNames(missing));
+    if (!unread.isEmpty()) {
+        constexpr qsizetype kNamed = 5;
+        QString lines = unread.mid(0, kNamed).join(QStringLiteral("; "));
+        if (unread.size() > kNamed)
+            lines += QStringLiteral("; y %1 más").arg(unread.size() - kNamed);
+        said << (missing.isEmpty()
+                     ? QStringLiteral("En el archivo de códigos «%1» hay líneas que no se leen "
+                                      "como códigos: ")
+                           .arg(shownPath(p))
+                     : QStringLiteral("Hay líneas que no se leen como códigos: ")) +
+                    lines + QStringLiteral(". Esas líneas se guardan tal como están.");
+    }
+    r.partly = !said.isEmpty();
+    r.problem = said.join(u' ');
     return r;
 }
 
@@ -493,9 +586,10 @@ QString entryCode(const QString& key) {
     return key.section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty);
 }
 
-// The comment lines of a section, each run with what places it: the code of
-// the entry it came before (null for comments after the last entry) and how
-// many entries came before it.
+// The comment lines of a section (and the lines in it that are not read,
+// which are kept as comments are), each run with what places it: the code
+// of the entry it came before (null for comments after the last entry) and
+// how many entries came before it.
 struct CommentRun {
     QStringList lines;
     QString code;
@@ -508,9 +602,9 @@ QList<CommentRun> sectionComments(const QStringList& lines, const QString& secti
     qsizetype entries = 0;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         if (!isSection(lines[i], section)) continue;
-        for (++i; i < lines.size() && !isHeader(lines[i]); ++i) {
+        for (++i; i < lines.size() && !endsSection(lines[i]); ++i) {
             const QString t = lines[i].trimmed();
-            if (t.startsWith(QLatin1Char(';'))) {
+            if (t.startsWith(QLatin1Char(';')) || isUnread(lines[i])) {
                 if (run.lines.isEmpty()) run.place = entries;
                 run.lines << lines[i];
                 continue;
@@ -559,21 +653,113 @@ void restoreComments(QStringList& lines, const QString& section, const QList<Com
         lines.insert(head + 1 + j, rebuilt[j]);
 }
 
-} // namespace
-
 // The section's comment lines survive the rewrite (see restoreComments); an
 // empty list still leaves no section, comments included.
+bool replaceLines(QStringList& lines, const QString& section, const QStringList& entries) {
+    const QList<CommentRun> comments = sectionComments(lines, section);
+    const bool erased = erase(lines, section);
+    while (!lines.isEmpty() && lines.last().trimmed().isEmpty())
+        lines.removeLast();
+    for (qsizetype i = 0; i < entries.size(); ++i)
+        setEntry(lines, section, entries[i], QString::number(i));
+    restoreComments(lines, section, comments);
+    return erased || !entries.isEmpty();
+}
+
+// How lists match their entries: by code, a number by its value ("5" is
+// "05"), letters in any case; by the whole text where a list holds a code
+// twice (written by hand), so that nothing is matched to the wrong entry.
+struct EntryMatch {
+    bool byText = false;
+
+    explicit EntryMatch(std::initializer_list<const QStringList*> lists) {
+        for (const QStringList* list : lists) {
+            QSet<QString> codes;
+            for (const QString& e : *list) {
+                if (codes.contains(codeOf(e))) byText = true;
+                codes.insert(codeOf(e));
+            }
+        }
+    }
+    static QString codeOf(const QString& entry) {
+        const QString code = entryCode(entry).toUpper();
+        for (const QChar c : code)
+            if (c < u'0' || c > u'9') return code;
+        qsizetype zeros = 0;
+        while (zeros + 1 < code.size() && code[zeros] == u'0')
+            ++zeros;
+        return code.mid(zeros);
+    }
+    QString id(const QString& entry) const { return byText ? entry : codeOf(entry); }
+    qsizetype find(const QStringList& list, const QString& key) const {
+        for (qsizetype i = 0; i < list.size(); ++i)
+            if (id(list[i]) == key) return i;
+        return -1;
+    }
+};
+
+// The changes from `base` to `mine` made on `theirs`, as saveSection says.
+QStringList mergeLists(const QStringList& base, const QStringList& mine, const QStringList& theirs,
+                       QStringList& notes) {
+    const EntryMatch m{&base, &mine, &theirs};
+    QStringList out = mine;
+    // What the other changed or deleted of what both read.
+    for (const QString& was : base) {
+        const QString key = m.id(was);
+        const qsizetype t = m.find(theirs, key), here = m.find(mine, key);
+        if (t >= 0 && theirs[t] == was) continue;
+        const bool leftHere = here >= 0 && mine[here] == was;
+        if (t < 0) {
+            if (leftHere) {
+                out.removeAt(m.find(out, key));
+                notes << QStringLiteral("Se quitó «%1».").arg(was);
+            } else if (here >= 0) {
+                notes << QStringLiteral("Queda «%1», que la otra había quitado.").arg(mine[here]);
+            }
+        } else if (leftHere) {
+            out[m.find(out, key)] = theirs[t];
+            notes << QStringLiteral("«%1» quedó como «%2».").arg(was, theirs[t]);
+        } else if (here < 0) {
+            notes << QStringLiteral("Se quitó «%1», que la otra había cambiado.").arg(theirs[t]);
+        } else if (mine[here] != theirs[t]) {
+            notes << QStringLiteral("Queda «%1» y no «%2».").arg(mine[here], theirs[t]);
+        }
+    }
+    // What the other added: after the entry it follows there.
+    for (qsizetype i = 0; i < theirs.size(); ++i) {
+        const QString key = m.id(theirs[i]);
+        if (m.find(base, key) >= 0) continue;
+        if (const qsizetype here = m.find(out, key); here >= 0) {
+            if (out[here] != theirs[i])
+                notes << QStringLiteral("Queda «%1» y no «%2».").arg(out[here], theirs[i]);
+            continue;
+        }
+        qsizetype at = 0;
+        for (qsizetype j = i - 1; j >= 0 && at == 0; --j)
+            if (const qsizetype before = m.find(out, m.id(theirs[j])); before >= 0) at = before + 1;
+        out.insert(at, theirs[i]);
+        notes << QStringLiteral("Se agregó «%1».").arg(theirs[i]);
+    }
+    return out;
+}
+
+} // namespace
+
 void CodeTableFile::replaceSection(const QString& section, const QStringList& entries) {
+    changeLines([&](QStringList& lines) { return replaceLines(lines, section, entries); });
+}
+
+CodeTableFile::SavedList CodeTableFile::saveSection(const QString& section,
+                                                    const QStringList& readAs,
+                                                    const QStringList& entries) {
+    SavedList saved;
     changeLines([&](QStringList& lines) {
-        const QList<CommentRun> comments = sectionComments(lines, section);
-        const bool erased = erase(lines, section);
-        while (!lines.isEmpty() && lines.last().trimmed().isEmpty())
-            lines.removeLast();
-        for (qsizetype i = 0; i < entries.size(); ++i)
-            setEntry(lines, section, entries[i], QString::number(i));
-        restoreComments(lines, section, comments);
-        return erased || !entries.isEmpty();
+        const QStringList now = sectionKeys(IniText{lines, false}, section);
+        saved.notes.clear();
+        saved.entries = now == readAs ? entries : mergeLists(readAs, entries, now, saved.notes);
+        return replaceLines(lines, section, saved.entries);
     });
+    return saved;
 }
 
 // Every change reads the file as it is now, changes the lines and writes
@@ -598,14 +784,18 @@ void CodeTableFile::changeLines(const std::function<bool(QStringList&)>& edit) {
     case Target::Fixed:
     case Target::Program:
         ini = readIni(to, true);
+        refuseNoText(to, ini);
         break;
     case Target::Copy:
-        ini = readCopy(to, program, true);
+        ini = readIni(to, true);
+        refuseNoText(to, ini);
+        refresh(ini, readIni(program));
         break;
     case Target::FreshCopy:
         // Every list is taken as the program's file holds it before the
         // change.
         ini = readIni(program, true);
+        refuseNoText(program, ini);
         stampOriginals(ini);
         break;
     }

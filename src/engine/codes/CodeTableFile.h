@@ -9,12 +9,17 @@
 // closes it; nothing is cached, so a saved change is seen by the next read.
 //
 // A section is the lines below a "[name]" header up to the next header;
-// names compare without regard to letter case. Every other non-blank line of
-// a section that does not begin with ";" is an entry; its key is the text
-// before the first "=" (the whole line when it has none), without the blanks
-// around it. The file is Windows-1252 text, or UTF-16LE when it begins with
+// names compare without regard to letter case. A line of a section holding
+// "=" with text before it is an entry; its key is the text before the first
+// "=", without the blanks around it. Blank lines and lines beginning with
+// ";" are comments. Any other line is not read: a line without "=", or
+// without a key before it, and a title without its "]", which ends the
+// section above it and starts none, so the lines under it belong to no
+// list. Such lines are reported (readChecked) and written back as they
+// stood. The file is Windows-1252 text, or UTF-16LE when it begins with
 // that byte-order mark; it is rewritten in the same encoding with CR LF line
-// ends, through a temporary file, so a failed write leaves it as it was.
+// ends, through a temporary file, so a failed write leaves it as it was. A
+// file that does not read as text is never rewritten.
 namespace solvanta {
 
 class CodeTableFile {
@@ -70,13 +75,19 @@ public:
     // Sections read as readSections does, and whether they can be trusted.
     struct Reading {
         QList<QStringList> lists; // in the order asked
-        // Empty when the file was read and has every section asked for;
-        // otherwise a sentence for the user naming the file and what is
-        // wrong: it is missing, a folder, unreadable, empty, not text, or
-        // lacks sections (named).
+        // Empty when the file was read, has every section asked for and
+        // every line of it reads; otherwise sentences for the user naming
+        // the file and what is wrong: it is missing, a folder, unreadable,
+        // empty, not text, lacks sections (named), or has lines that are
+        // not read (named by their numbers).
         QString problem;
-        // Only some sections are missing: the others can be used.
+        // The file can be used, without the sections or lines named.
         bool partly = false;
+        QStringList missing; // the sections asked for that the file lacks
+        // The file is there but does not read as text (or cannot be read at
+        // all): every change to it is refused, since writing it would
+        // replace what it holds by what could be made of it.
+        bool refusesChanges = false;
     };
     Reading readChecked(const QStringList& sections) const;
 
@@ -96,6 +107,23 @@ public:
     // as value, all in one rewrite of the file. An empty list leaves no
     // section at all.
     void replaceSection(const QString& section, const QStringList& entries);
+
+    // A list saved by saveSection: what the file holds now, and what was
+    // taken from another's save, each in a sentence for the user.
+    struct SavedList {
+        QStringList entries;
+        QStringList notes; // "Se agregó «05 Habitat».": empty when nothing was merged
+    };
+    // Saves a list read as `readAs` and changed into `entries`. While the
+    // file's section is still `readAs`, as replaceSection. When another
+    // window or program saved the section since, the changes made here are
+    // made on the section as the file holds it now, entries matched by
+    // their code (by number in numbered lists): what the other added,
+    // changed or deleted is kept, and where both changed one code this
+    // list's entry stays; the notes say what came from the other and what
+    // of it was not kept. The file's lock is held from reading to writing.
+    SavedList saveSection(const QString& section, const QStringList& readAs,
+                          const QStringList& entries);
 
 private:
     QString programFile() const;

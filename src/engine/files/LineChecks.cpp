@@ -202,6 +202,7 @@ LineChecker::LineChecker(const CodeTableFile& codes) {
     const CodeTableFile::Reading reading = codes.readChecked(codeListSections());
     codeTableProblem_ = reading.problem;
     codeTablePartly_ = reading.partly;
+    codeListsMissing_ = !reading.missing.isEmpty();
     const std::span<const CodeListDef> lists = codeLists();
     for (std::size_t i = 0; i < lists.size(); ++i) {
         const CodeListDef& l = lists[i];

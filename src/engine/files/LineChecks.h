@@ -81,6 +81,9 @@ public:
     const QString& codeTableProblem() const { return codeTableProblem_; }
     // No list at all could be read: no code is checked.
     bool codesUnchecked() const { return !codeTableProblem_.isEmpty() && !codeTablePartly_; }
+    // Some lists are missing from the file: their codes are not checked.
+    // Otherwise a problem is lines of the file that are not read.
+    bool codeListsMissing() const { return codeListsMissing_; }
     // The file the lists were read from, and whether it is the user's copy.
     const QString& codeTablePath() const { return codeTablePath_; }
     bool codeTableIsUserCopy() const { return codeTableIsUserCopy_; }
@@ -129,6 +132,7 @@ private:
     std::array<CodeList, kFieldCount> codes_{};
     QString codeTableProblem_;
     bool codeTablePartly_ = false;
+    bool codeListsMissing_ = false;
     QString codeTablePath_;
     bool codeTableIsUserCopy_ = false;
 };

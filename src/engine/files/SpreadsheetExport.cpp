@@ -212,6 +212,11 @@ public:
             text(1, s.period);
             ++row;
         }
+        if (const QString note = periodNote(s); !note.isEmpty()) {
+            text(0, QStringLiteral("Aviso"));
+            text(1, note);
+            ++row;
+        }
         text(0, QStringLiteral("Líneas"));
         number(1, s.lines, whole_);
         ++row;

@@ -4,7 +4,9 @@
 #include "engine/codes/CodeNames.h"
 #include "engine/model/Record.h"
 #include "engine/model/RxMem.h"
+#include "engine/util/CodePage.h"
 #include "engine/util/NumberText.h"
+#include "engine/util/PeriodText.h"
 #include "engine/util/StrUtil.h"
 
 #include <QLocale>
@@ -12,7 +14,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 
 namespace solvanta {
 
@@ -21,29 +22,35 @@ namespace {
 using F = Field;
 
 // clang-format off
+// Taxable pay comes first in a group's sums, before `paidFrom`.
 constexpr SummaryGroupDef kGroups[] = {
-    {u"Líneas por tipo de línea", F::TipoLinea, {}, {}, false, true},
-    {u"Líneas por movimiento del personal", F::CodMov, {}, {}, false, true},
-    {u"Fondos de pensiones (AFP)", F::NomAfp, {},
-     {F::ImpoAfp, F::CotObliAfp, F::AporteSis, F::AhorroAfp, F::SustAfp, F::CotTrabPesado}, true,
-     false, 4},
-    {u"Ahorro previsional voluntario individual (APVI)", F::InstApvi, {},
-     {F::CotizaApvi, F::CotDepConv}},
-    {u"Ahorro previsional voluntario colectivo (APVC)", F::InstApvc, {},
-     {F::CotizaApvc, F::CotEmpApvc}},
-    {u"Salud: Fonasa", {}, {}, {F::RentaImpFonasa, F::CotizaFonasa}},
-    {u"Salud: instituciones", F::CodInstSalud, {}, {F::ImpoIsapre, F::CotObliIsa, F::CotAdVol}},
-    {u"Salud: cotización pactada, por moneda del plan", F::CodInstSalud, F::MonedaPlan,
-     {F::CotPactada}},
-    {u"Cajas de compensación (CCAF)", F::CodCcaf, {},
-     {F::ImpoCcaf, F::CredPerCcaf, F::DescDental, F::DescLeassing, F::DescSegVida,
-      F::OtrosDescCcaf, F::CotCcaf, F::DescCarFam, F::OtrosDescCcaf1}},
-    {u"Mutuales de seguridad", F::CodMutual, {}, {F::ImpoMutual, F::CotizaMutual}},
-    {u"Seguro de cesantía", {}, {}, {F::RentaImpoSc, F::AporteTrabSc, F::AporteEmpSc}},
-    {u"Régimen antiguo (ex cajas)", {}, {},
-     {F::CotInp, F::RentaImpDes, F::CotDesahucio, F::CotAccTrabInp, F::BoniLey,
-      F::DescCargasFamInp}},
-    {u"Asignación familiar", {}, {}, {F::AsigFam, F::AsigFamRet, F::ReintCargas}},
+    {.title = u"Líneas por tipo de línea", .by = F::TipoLinea, .everyLine = true},
+    {.title = u"Líneas por movimiento del personal", .by = F::CodMov, .everyLine = true},
+    {.title = u"Fondos de pensiones (AFP)", .by = F::NomAfp,
+     .sums = {F::ImpoAfp, F::CotObliAfp, F::AporteSis, F::AhorroAfp, F::SustAfp, F::CotTrabPesado},
+     .workers = true, .whereHeldFrom = 4, .paidFrom = 1},
+    {.title = u"Ahorro previsional voluntario individual (APVI)", .by = F::InstApvi,
+     .sums = {F::CotizaApvi, F::CotDepConv}},
+    {.title = u"Ahorro previsional voluntario colectivo (APVC)", .by = F::InstApvc,
+     .sums = {F::CotizaApvc, F::CotEmpApvc}},
+    {.title = u"Salud: Fonasa", .sums = {F::RentaImpFonasa, F::CotizaFonasa}, .paidFrom = 1},
+    {.title = u"Salud: instituciones", .by = F::CodInstSalud,
+     .sums = {F::ImpoIsapre, F::CotObliIsa, F::CotAdVol}, .paidFrom = 1},
+    {.title = u"Salud: cotización pactada, por moneda del plan", .by = F::CodInstSalud,
+     .thenBy = F::MonedaPlan, .sums = {F::CotPactada}},
+    {.title = u"Cajas de compensación (CCAF)", .by = F::CodCcaf,
+     .sums = {F::ImpoCcaf, F::CredPerCcaf, F::DescDental, F::DescLeassing, F::DescSegVida,
+              F::OtrosDescCcaf, F::CotCcaf, F::DescCarFam, F::OtrosDescCcaf1},
+     .paidFrom = 1},
+    {.title = u"Mutuales de seguridad", .by = F::CodMutual,
+     .sums = {F::ImpoMutual, F::CotizaMutual}, .paidFrom = 1},
+    {.title = u"Seguro de cesantía", .sums = {F::RentaImpoSc, F::AporteTrabSc, F::AporteEmpSc},
+     .paidFrom = 1},
+    {.title = u"Régimen antiguo (ex cajas)",
+     .sums = {F::RentaImpDes, F::CotInp, F::CotDesahucio, F::CotAccTrabInp, F::BoniLey,
+              F::DescCargasFamInp},
+     .paidFrom = 1},
+    {.title = u"Asignación familiar", .sums = {F::AsigFam, F::AsigFamRet, F::ReintCargas}},
 };
 // clang-format on
 
@@ -108,8 +115,8 @@ double numberAt(const std::byte* line, const FieldSlot& s) {
 bool rowKey(const std::byte* line, const SummaryGroupDef& g, const GroupPlan& p, std::string& key) {
     key.clear();
     bool belongs = g.everyLine;
-    for (const FieldSlot& f : p.sums)
-        if (numberAt(line, f) != 0) belongs = true;
+    for (std::size_t k = g.paidFrom; k < p.sums.size() && !belongs; ++k)
+        if (numberAt(line, p.sums[k]) != 0) belongs = true;
     if (p.by) {
         const std::string_view code = trimBlanks(slot::text(line, *p.by));
         if (!p.thenBy && !code.empty() && !allZeros(code)) belongs = true;
@@ -123,17 +130,13 @@ bool rowKey(const std::byte* line, const SummaryGroupDef& g, const GroupPlan& p,
     return belongs;
 }
 
-// "042026" as "04/2026"; anything else as it is.
-QString periodText(const std::string& p) {
-    if (p.size() == 6 && p.find_first_not_of("0123456789") == std::string::npos)
-        return QString::fromLatin1(p.substr(0, 2) + '/' + p.substr(2));
-    return QString::fromLatin1(p);
+// A period as YYYYMM shown "04/2026".
+QString periodText(int yyyymm) {
+    return QStringLiteral("%1/%2").arg(yyyymm % 100, 2, 10, QLatin1Char('0')).arg(yyyymm / 100);
 }
 
-// Months in time order: "MMYYYY" by year, then month.
-std::string timeKey(const std::string& p) {
-    return p.size() == 6 ? p.substr(2) + p.substr(0, 2) : p;
-}
+// The lines whose period is named, when there are many.
+constexpr std::size_t kOddPeriodsNamed = 3;
 
 void nameRow(SummaryRow& row, const SummaryGroupDef& g, const CodeNames& names,
              std::string_view first, std::string_view second) {
@@ -199,20 +202,28 @@ Summary summarize(const RxMem& table, const CodeNames& names, const std::vector<
     const std::vector<GroupPlan>& plan = plans();
     std::vector<double> workers;
     workers.reserve(std::size_t(s.lines));
-    std::map<std::string, int> periods;
+    int firstMonth = 0, lastMonth = 0; // YYYYMM; 0: none yet
     std::string key;
     const FieldSlot rut = recordLayout().fieldSlots[std::size_t(fieldIndex(Field::Rut))];
     const FieldSlot from = recordLayout().fieldSlots[std::size_t(fieldIndex(Field::RemuDesde))];
-    std::string_view lastPeriod;
+    std::string_view lastPeriod; // the last month read, which most lines repeat
     for (int i = 0; i < s.lines; ++i) {
-        const RecordView view = table.recordAt(rows ? (*rows)[std::size_t(i)] : i);
+        const int at = rows ? (*rows)[std::size_t(i)] : i;
+        const RecordView view = table.recordAt(at);
         const std::byte* line = view.data();
         const double worker = slot::hasValue(line, rut) ? slot::number(line, rut) : -1;
         workers.push_back(worker);
         if (const std::string_view period = trimBlanks(slot::text(line, from));
-            !period.empty() && period != lastPeriod) {
-            ++periods[std::string(period)];
-            lastPeriod = period;
+            !period.empty() && !allZeros(period) && period != lastPeriod) {
+            if (const std::optional<int> month = periodtext::read(period)) {
+                firstMonth = firstMonth == 0 ? *month : std::min(firstMonth, *month);
+                lastMonth = std::max(lastMonth, *month);
+                lastPeriod = period;
+            } else {
+                if (s.oddPeriods.size() < kOddPeriodsNamed)
+                    s.oddPeriods.push_back({at + 1, std::string(period)});
+                ++s.oddPeriodLines;
+            }
         }
         for (std::size_t gi = 0; gi < std::size(kGroups); ++gi) {
             const SummaryGroupDef& g = kGroups[gi];
@@ -278,18 +289,40 @@ Summary summarize(const RxMem& table, const CodeNames& names, const std::vector<
                              std::make_tuple(order(b.code), order(b.secondCode));
                   });
     }
-    if (!periods.empty()) {
-        std::vector<std::string> months;
-        for (const auto& p : periods)
-            months.push_back(p.first);
-        std::sort(months.begin(), months.end(), [](const std::string& a, const std::string& b) {
-            return timeKey(a) < timeKey(b);
-        });
-        s.period = months.size() == 1 ? periodText(months.front())
-                                      : QStringLiteral("%1 a %2").arg(periodText(months.front()),
-                                                                      periodText(months.back()));
-    }
+    if (firstMonth != 0)
+        s.period = firstMonth == lastMonth ? periodText(firstMonth)
+                                           : QStringLiteral("%1 a %2").arg(periodText(firstMonth),
+                                                                           periodText(lastMonth));
     return s;
+}
+
+QString periodNote(const Summary& s) {
+    if (s.oddPeriods.empty()) return {};
+    const QString field = fieldTitle(fieldIndex(Field::RemuDesde));
+    const QString tail = s.period.isEmpty()
+                             ? QStringLiteral(".")
+                             : QStringLiteral("; el período se toma de las demás líneas.");
+    const auto shown = [](const OddPeriod& p) {
+        return QStringLiteral("«%1»").arg(cp1252::decode(p.text));
+    };
+    if (s.oddPeriodLines == 1)
+        return QStringLiteral("La línea %1 tiene en %2 %3, que no es un período")
+                   .arg(summaryCount(s.oddPeriods.front().line), field,
+                        shown(s.oddPeriods.front())) +
+               tail;
+    QStringList named;
+    for (const OddPeriod& p : s.oddPeriods)
+        named << QStringLiteral("la %1: %2").arg(summaryCount(p.line), shown(p));
+    const int more = s.oddPeriodLines - int(named.size());
+    QString list;
+    if (more > 0)
+        list = named.join(QStringLiteral(", ")) + QStringLiteral(" y %1 más").arg(more);
+    else
+        list = named.mid(0, named.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" y ") +
+               named.last();
+    return QStringLiteral("Hay %1 líneas con un %2 que no es un período (%3)")
+               .arg(summaryCount(s.oddPeriodLines), field, list) +
+           tail;
 }
 
 QString summaryAmount(double value, bool decimals) {
@@ -389,6 +422,7 @@ SummaryTable summaryTable(const SummaryGroup& g) {
 QString summaryText(const Summary& s, const QString& fileName) {
     QString out = QStringLiteral("Resumen de «%1»\n").arg(fileName);
     if (!s.period.isEmpty()) out += QStringLiteral("Período: %1\n").arg(s.period);
+    if (const QString note = periodNote(s); !note.isEmpty()) out += note + u'\n';
     out += QStringLiteral("Líneas: %1   Trabajadores (RUT distintos): %2\n")
                .arg(summaryCount(s.lines), summaryCount(s.workers));
     for (const SummaryGroup& g : s.groups) {

@@ -24,13 +24,17 @@ class RxMem;
 // workbook's "Resumen" sheet and the `summary` command all walk it.
 struct SummaryGroupDef {
     const char16_t* title;
-    std::optional<Field> by;     // a row per code of this field; none: one row
-    std::optional<Field> thenBy; // and per code of this one within it
+    std::optional<Field> by{};     // a row per code of this field; none: one row
+    std::optional<Field> thenBy{}; // and per code of this one within it
     std::array<std::optional<Field>, 9> sums{};
     bool workers = false;   // distinct RUTs per row
     bool everyLine = false; // every line has its row (counts by a code, no amounts)
     // Sums from this one on show only where some line holds them.
     std::size_t whereHeldFrom = 9;
+    // The sums before this one are taxable pay ("imponible"), which lines
+    // carry also for institutions they pay nothing to: they are summed over
+    // the group's lines, but holding one does not make a line one of them.
+    std::size_t paidFrom = 0;
 };
 std::span<const SummaryGroupDef> summaryGroups();
 
@@ -55,17 +59,34 @@ struct SummaryGroup {
     std::vector<std::size_t> shownSums() const;
 };
 
+// A line whose [9] is not a month of a year ("202611"): it has no place in
+// the period.
+struct OddPeriod {
+    int line = 0;     // 1-based, in the file
+    std::string text; // as the line holds it
+};
+
 struct Summary {
     int lines = 0;
     int workers = 0; // distinct RUTs
-    QString period;  // of [9]: "04/2026", or "03/2026 a 04/2026"
+    // Of [9], the lines that hold a month of a year: "04/2026", or
+    // "03/2026 a 04/2026". Blank or zeros is no period, and says nothing.
+    QString period;
+    std::vector<OddPeriod> oddPeriods; // the first few lines whose [9] is none
+    int oddPeriodLines = 0;            // how many such lines there are
     std::vector<SummaryGroup> groups;
 };
 
+// What every view shows beside the period about the lines left out of it
+// ("La línea 22 tiene en [9] Periodo Desde «202611», que no es un
+// período; …"); empty when there are none.
+QString periodNote(const Summary& s);
+
 // The summary of every line of the table. Rates and percentages are never
-// summed: no group lists them. A line belongs to a group's row when it holds
-// one of the group's amounts, or names one of its institutions (a code that
-// is not empty and not all zeros), or always for the groups of every line.
+// summed: no group lists them. A line belongs to a group's row when it pays
+// there: it holds one of the group's amounts other than taxable pay, or
+// names one of its institutions (a code that is not empty and not all
+// zeros), or always for the groups of every line.
 // `rows`, when given, are the table rows summed (the lines a filtered
 // listing shows).
 Summary summarize(const RxMem& table, const CodeNames& names,

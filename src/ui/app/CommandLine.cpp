@@ -499,9 +499,11 @@ bool reportCodeTable(const LineChecker& checker, QTextStream& err) {
     if (!checker.codeTableProblem().isEmpty())
         err << QStringLiteral("Error: %1 %2\n")
                    .arg(checker.codeTableProblem(),
-                        checker.codesUnchecked()
-                            ? QStringLiteral("No se revisaron los códigos.")
-                            : QStringLiteral("No se revisaron los códigos de esas listas."));
+                        checker.codesUnchecked() ? QStringLiteral("No se revisaron los códigos.")
+                        : checker.codeListsMissing()
+                            ? QStringLiteral("No se revisaron los códigos "
+                                             "de esas listas.")
+                            : QStringLiteral("Se revisó sin esas líneas."));
     err.flush();
     return checker.codeTableProblem().isEmpty();
 }

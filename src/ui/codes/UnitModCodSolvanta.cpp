@@ -206,11 +206,28 @@ TFrmModCodSolvanta::TFrmModCodSolvanta(const QString& section, int width, QWidge
     connect(saveButton_, &QPushButton::clicked, this, &TFrmModCodSolvanta::saveList);
 
     fillList();
+    // A file that is no text cannot be written without changing what it
+    // holds; keeping a copy aside and writing the list would leave the
+    // program a table of this one list, its other lists in a copy it never
+    // reads. The file is left alone, and the window says why.
+    if (readOnly_) {
+        for (QPushButton* b : {add, modify, remove})
+            b->setEnabled(false);
+    }
 }
 
 void TFrmModCodSolvanta::fillList() {
-    entries_->addItems(codes_.readSection(section_));
+    const CodeTableFile::Reading r = codes_.readChecked({section_});
+    read_ = r.lists.value(0);
+    entries_->addItems(read_);
     closeBoxes();
+    readOnly_ = r.refusesChanges;
+    if (readOnly_) {
+        notice_->setText(r.problem +
+                         QStringLiteral(" No se puede modificar aquí: corríjalo o reemplácelo por "
+                                        "el que trae el programa."));
+        notice_->show();
+    }
 }
 
 // Leaving a box is the focus moving to another control of this window (Tab,
@@ -275,6 +292,7 @@ void TFrmModCodSolvanta::refuseInput(const QString& why) {
 // box zero-fills the code when it is left.
 void TFrmModCodSolvanta::modifyEntry() {
     ui::guarded(this, [this] {
+        if (readOnly_) return;
         const int row = selectedRow();
         if (row < 0) {
             ui::dialogs().inform(this, QStringLiteral("Debe seleccionar un dato"));
@@ -428,18 +446,39 @@ void TFrmModCodSolvanta::done(int result) {
     if (close) QDialog::done(result);
 }
 
-// Replaces the section in the file by the on-screen list. When the file
-// cannot be written the list keeps every change, and the next save that
-// succeeds writes them all.
+// Replaces the section in the file by the on-screen list, with what another
+// window or copy saved to it meanwhile, which the list then shows too. When
+// the file cannot be written the list keeps every change, and the next save
+// that succeeds writes them all.
 void TFrmModCodSolvanta::saveList() {
+    if (readOnly_) return;
     QStringList entries;
     entries.reserve(entries_->count());
     for (int i = 0; i < entries_->count(); ++i)
         entries << entries_->item(i)->text();
-    codes_.replaceSection(section_, entries);
+    const CodeTableFile::SavedList saved = codes_.saveSection(section_, read_, entries);
+    read_ = saved.entries;
+    if (saved.entries != entries) {
+        const QString current =
+            entries_->currentItem() ? entries_->currentItem()->text() : QString();
+        entries_->clear();
+        entries_->addItems(saved.entries);
+        entries_->clearSelection();
+        if (const qsizetype at = saved.entries.indexOf(current); at >= 0)
+            entries_->setCurrentRow(int(at), QItemSelectionModel::NoUpdate);
+        // A new entry still goes after the last.
+        if (adding_ && EdCodigo_->isEnabled()) cont = entries_->count();
+    }
+    if (!saved.notes.isEmpty())
+        ui::dialogs().inform(
+            this, QStringLiteral("Mientras modificaba esta lista, otra ventana o copia del "
+                                 "programa la cambió en el archivo de códigos. Se guardaron los "
+                                 "cambios de las dos:\n\n") +
+                      saved.notes.join(u'\n'));
 }
 
 void TFrmModCodSolvanta::addEntry() {
+    if (readOnly_) return;
     cont = entries_->count();
     adding_ = true;
     openBoxes(QString(), QString());
@@ -450,6 +489,7 @@ void TFrmModCodSolvanta::addEntry() {
 // the one that took its place.
 void TFrmModCodSolvanta::deleteEntry() {
     ui::guarded(this, [this] {
+        if (readOnly_) return;
         const int row = selectedRow();
         if (row < 0) {
             ui::dialogs().inform(this, QStringLiteral("Debe seleccionar un dato"));

@@ -24,6 +24,11 @@ class QPushButton;
 // look-ups cannot read (letters in a list of numbers). Closing the window,
 // however it is done, stores a complete entry still in the boxes, and asks
 // before dropping any other.
+//
+// A save keeps what another window or copy of the program saved to the list
+// since this one read it (CodeTableFile::saveSection), shows the list as
+// saved and says what came from the other. A file that does not read as
+// text is shown, with the reason, but cannot be changed here.
 class TFrmModCodSolvanta : public QDialog {
     Q_OBJECT
 public:
@@ -62,6 +67,8 @@ private:
     void refuseInput(const QString& why);
 
     solvanta::CodeTableFile codes_;
+    QStringList read_;      // the list as read from the file, or last saved to it
+    bool readOnly_ = false; // the file refuses changes
     QString section_;
     int width_;
     int cont = 0;               // where the next stored entry goes

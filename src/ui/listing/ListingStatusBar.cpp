@@ -111,6 +111,13 @@ void ListingStatusBar::showTotals(double sum, int cells) {
     totalsLabel_->setToolTip(totalsLabel_->text());
 }
 
+void ListingStatusBar::showCells(int cells) {
+    totalsLabel_->setVisible(cells > 1);
+    if (cells <= 1) return;
+    totalsLabel_->setText(QStringLiteral("%1 celdas seleccionadas").arg(count(cells)));
+    totalsLabel_->setToolTip(totalsLabel_->text());
+}
+
 void ListingStatusBar::showNotice(const QString& text) {
     noticeLabel_->setText(text);
     noticeLabel_->setToolTip(text);
@@ -138,8 +145,10 @@ void ListingStatusBar::showCodeTable(const LineChecker& checker) {
                      .arg(QDir::toNativeSeparators(checker.codeTablePath()));
     if (checker.codesUnchecked())
         shown << QStringLiteral("Códigos sin revisar");
-    else if (!checker.codeTableProblem().isEmpty())
+    else if (checker.codeListsMissing())
         shown << QStringLiteral("Algunos códigos sin revisar");
+    else if (!checker.codeTableProblem().isEmpty())
+        shown << QStringLiteral("Tabla de códigos con líneas que no se leen");
     codesLabel_->setText(shown.join(QStringLiteral(" · ")));
     codesLabel_->setToolTip(checker.codeTableProblem());
     codesLabel_->setVisible(!shown.isEmpty());

@@ -32,9 +32,12 @@ public:
     void showView(int shown, int lines, const QStringList& filters, const QString& order);
     // "3 líneas seleccionadas" when more than one is; nothing otherwise.
     void showSelected(int lines);
-    // Sum, count and average of the selected number cells, as spreadsheets
+    // Sum, count and average of the selected amount cells, as spreadsheets
     // show them; nothing when `count` is zero.
     void showTotals(double sum, int count);
+    // "3 celdas seleccionadas", in the place of the totals, for cells that do
+    // not add up; nothing for fewer than two.
+    void showCells(int cells);
     // A note of something done that the user may need later ("Planilla
     // guardada en «…»"); it stays until the next one.
     void showNotice(const QString& text);

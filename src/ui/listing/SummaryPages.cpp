@@ -42,7 +42,8 @@ double wrappedHeight(const QFontMetricsF& m, double width, const QString& text) 
 } // namespace
 
 SummaryPages::SummaryPages(const Summary& s, const QString& fileName, const QDate& date)
-    : fileName_(fileName), period_(s.period), date_(date), lines_(s.lines), workers_(s.workers) {
+    : fileName_(fileName), period_(s.period), periodNote_(periodNote(s)), date_(date),
+      lines_(s.lines), workers_(s.workers) {
     for (const SummaryGroup& g : s.groups) {
         Table t;
         t.title = QString::fromUtf16(g.def->title);
@@ -184,7 +185,8 @@ int SummaryPages::run(QPagedPaintDevice& device, QPainter* p, int pageTotal) {
     };
     frame();
 
-    // The file as a whole, on the first page.
+    // The file as a whole, on the first page, with the lines whose period
+    // is none.
     y += 1 * mm;
     if (p) {
         p->setFont(headFont);
@@ -193,7 +195,16 @@ int SummaryPages::run(QPagedPaintDevice& device, QPainter* p, int pageTotal) {
                     QStringLiteral("Líneas: %1     Trabajadores (RUT distintos): %2")
                         .arg(summaryCount(lines_), summaryCount(workers_)));
     }
-    y += headLine + 3 * mm;
+    y += headLine;
+    if (!periodNote_.isEmpty()) {
+        const double h = wrappedHeight(headM, width, periodNote_);
+        if (p) {
+            p->setFont(headFont);
+            p->drawText(QRectF(0, y, width, h), Qt::AlignLeft | Qt::TextWordWrap, periodNote_);
+        }
+        y += h;
+    }
+    y += 3 * mm;
 
     for (Table& t : tables_) {
         fit(t, device, width);

@@ -54,6 +54,7 @@ private:
 
     QString fileName_;
     QString period_;
+    QString periodNote_; // the lines left out of the period
     QDate date_;
     int lines_ = 0;
     int workers_ = 0;

@@ -153,11 +153,13 @@ void SummaryWindow::build() {
         countedPath_ = listing_.document().path();
     }
     stale_->hide();
+    const QString note = periodNote(summary_);
     heading_->setText(
-        QStringLiteral("<b>Archivo:</b> %1<br><b>Período:</b> %2<br><b>Líneas:</b> %3"
-                       "&nbsp;&nbsp;&nbsp;&nbsp;<b>Trabajadores (RUT distintos):</b> %4")
+        QStringLiteral("<b>Archivo:</b> %1<br><b>Período:</b> %2%3<br><b>Líneas:</b> %4"
+                       "&nbsp;&nbsp;&nbsp;&nbsp;<b>Trabajadores (RUT distintos):</b> %5")
             .arg(fileName().toHtmlEscaped(),
                  summary_.period.isEmpty() ? QStringLiteral("(sin período)") : summary_.period,
+                 note.isEmpty() ? QString() : QStringLiteral("<br>") + note.toHtmlEscaped(),
                  summaryCount(summary_.lines), summaryCount(summary_.workers)));
 
     auto* content = new QWidget;

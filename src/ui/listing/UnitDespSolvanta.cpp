@@ -364,8 +364,10 @@ void TFrmSolvanta::warnAboutCodeTable() {
             (checker.codesUnchecked()
                  ? QStringLiteral("El programa sigue funcionando, pero no revisa los códigos de "
                                   "las líneas.")
-                 : QStringLiteral("El programa sigue funcionando, pero no revisa los códigos de "
-                                  "esas listas.")),
+             : checker.codeListsMissing()
+                 ? QStringLiteral("El programa sigue funcionando, pero no revisa los códigos de "
+                                  "esas listas.")
+                 : QStringLiteral("El programa sigue funcionando, sin esas líneas.")),
         QStringLiteral("Atención"));
 }
 
@@ -600,31 +602,42 @@ void TFrmSolvanta::refreshStatus() {
         });
 }
 
-// The number cells of the current column on the selected lines, or of the
+// The amount cells of the current column on the selected lines, or of the
 // block of cells chosen with Shift+arrows: their sum, count and average.
-// Cells without a value are not counted.
+// Cells without a value are not counted. Only pesos add up: a selection
+// that holds any other column (a RUT, a code, a rate, a text) shows how many
+// cells it has instead.
 void TFrmSolvanta::showSelectionTotals() {
     const bool block = model_->blockFirst() >= 0;
     const int current = grid_->currentIndex().column();
     const int first = block ? model_->blockFirst() : current;
     const int last = block ? model_->blockLast() : current;
     double sum = 0;
-    int cells = 0;
+    int amounts = 0, cells = 0;
     if ((model_->selectedCount() > 1 || (block && first < last)) && first > 0) {
+        bool allAmounts = true;
+        for (int c = first; c <= last; ++c)
+            allAmounts =
+                allAmounts &&
+                kFields[std::size_t(DeclarationModel::fieldOfColumn(c))].value == Value::Amount;
         for (const RxMem::Bookmark& b : model_->selectedBookmarks()) {
             const int row = table().rowOf(b);
             if (row < 0) continue;
+            cells += last - first + 1;
+            if (!allAmounts) continue;
             const RecordView line = table().recordAt(row);
             for (int c = first; c <= last; ++c) {
                 const int field = DeclarationModel::fieldOfColumn(c);
-                const Kind kind = kFields[std::size_t(field)].kind;
-                if (kind == Kind::Text || !line.hasValue(field)) continue;
-                sum += kind == Kind::Integer ? line.integer(field) : line.number(field);
-                ++cells;
+                if (!line.hasValue(field)) continue;
+                sum += line.number(field);
+                ++amounts;
             }
         }
     }
-    status_->showTotals(sum, cells);
+    if (amounts > 0)
+        status_->showTotals(sum, amounts);
+    else
+        status_->showCells(cells);
 }
 
 void TFrmSolvanta::showEvent(QShowEvent* event) {
@@ -1056,7 +1069,8 @@ void TFrmSolvanta::openEditor(bool adding) {
 // The code menu: the code-table editor on the chosen list.
 void TFrmSolvanta::openCodeEditor(const CodeListDef& list) {
     ui::guarded(this, [&] {
-        TFrmModCodSolvanta editor(QLatin1String(list.section), list.width, this);
+        // The table the listing checks with is the one edited.
+        TFrmModCodSolvanta editor(QLatin1String(list.section), list.width, this, document_.codes());
         editor.EdCodigo()->setMaxLength(list.width);
         editor.setWindowTitle(QString::fromUtf8(list.editorCaption));
         editor.exec();
