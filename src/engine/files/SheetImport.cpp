@@ -1,7 +1,7 @@
 #include "SheetImport.h"
 
 #include "LineChecks.h"
-#include "engine/codes/CodeLists.h"
+#include "engine/model/CodeLists.h"
 #include "engine/model/FieldTable.h"
 #include "engine/model/PlainCells.h"
 #include "engine/model/Record.h"

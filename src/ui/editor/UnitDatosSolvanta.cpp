@@ -1,9 +1,10 @@
 #include "UnitDatosSolvanta.h"
 
-#include "engine/codes/CodeLists.h"
 #include "engine/files/DeclarationFile.h"
+#include "engine/model/CodeLists.h"
 #include "engine/model/FieldTable.h"
 #include "engine/model/FieldValues.h"
+#include "engine/model/TypedCell.h"
 #include "engine/util/CodePage.h"
 #include "engine/util/DateText.h"
 #include "engine/util/Errors.h"

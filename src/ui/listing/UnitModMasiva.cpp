@@ -1,6 +1,7 @@
 #include "UnitModMasiva.h"
 
-#include "engine/codes/CodeLists.h"
+#include "engine/model/CodeLists.h"
+#include "engine/model/TypedCell.h"
 #include "engine/util/NumberText.h"
 #include "engine/util/PeriodText.h"
 #include "ui/widgets/Controls.h"

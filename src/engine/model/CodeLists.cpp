@@ -1,6 +1,6 @@
 #include "CodeLists.h"
 
-#include "engine/model/FieldTable.h"
+#include "FieldTable.h"
 
 #include <array>
 #include <iterator>

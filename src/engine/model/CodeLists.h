@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/model/FieldTable.h"
+#include "FieldTable.h"
 
 #include <QString>
 #include <QStringList>
