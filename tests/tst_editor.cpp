@@ -520,7 +520,7 @@ private slots:
         QVERIFY(accept(*e));
         QCOMPARE(t_.recordCount(), 1);
         QCOMPARE(t_.textAt(0, field("rut")), QStringLiteral("12345678"));
-        QCOMPARE(t_.textAt(0, field("nom_AFP")), QStringLiteral("5"));
+        QCOMPARE(t_.textAt(0, field("nom_AFP")), QStringLiteral("05"));
     }
 
     // ---- keyboard and lists -------------------------------------------------------
@@ -829,8 +829,8 @@ private slots:
         QCOMPARE(text("remu_desde"), QStringLiteral("032025"));
         QCOMPARE(text("tipo_pago"), QStringLiteral("01"));
         QCOMPARE(text("tipo_linea"), QStringLiteral("00"));
-        QCOMPARE(text("nom_AFP"), QStringLiteral("0"));
-        QCOMPARE(text("cod_ex_caja"), QStringLiteral("0"));
+        QCOMPARE(text("nom_AFP"), QStringLiteral("00"));
+        QCOMPARE(text("cod_ex_caja"), QStringLiteral("0000"));
         QCOMPARE(text("inst_apvi"), QStringLiteral("000"));
         QCOMPARE(text("inst_apvc"), QString());
         QCOMPARE(text("Tramo_Fam"), QStringLiteral("D"));
@@ -859,7 +859,7 @@ private slots:
                                << QString::fromUtf8(warning);
         };
         const auto s = [](const char* text) { return QString::fromUtf8(text); };
-        row("afp code 05", "CBxAfp", s("05 Habitat"), "nom_AFP", s("5"));
+        row("afp code 05", "CBxAfp", s("05 Habitat"), "nom_AFP", s("05"));
         row("caja code 1001", "CBxCodCajaReg", s("1001 Servicio de Seguro Social"), "cod_ex_caja",
             s("1001"));
         row("apv code 005", "CBxApvi", s("005 AFP Habitat"), "inst_apvi", s("005"));
@@ -1050,7 +1050,39 @@ private slots:
         change(e.get(), "CBxAfp", QStringLiteral("08 ProVida"));
         QVERIFY(accept(*e));
         QCOMPARE(t_.textAt(0, field("sexo")), QStringLiteral("f"));
-        QCOMPARE(t_.textAt(0, field("nom_AFP")), QStringLiteral("8"));
+        QCOMPARE(t_.textAt(0, field("nom_AFP")), QStringLiteral("08"));
+    }
+
+    // A code typed without its list's entry is stored with the zeros of the
+    // list's width, as the position form writes it, so that the separator
+    // form writes it whole too.
+    void typedCodesTakeTheirWidth_data() {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("fieldName");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("payment type") << "CBxTipoPago" << "2" << "tipo_pago" << "02";
+        QTest::newRow("AFP") << "CBxAfp" << "5" << "nom_AFP" << "05";
+        QTest::newRow("health institution") << "CBxIsapre" << "7" << "cod_inst_salud" << "07";
+    }
+
+    void typedCodesTakeTheirWidth() {
+        QFETCH(QString, control);
+        QFETCH(QString, typed);
+        QFETCH(QString, fieldName);
+        QFETCH(QString, stored);
+        loadSample();
+        const QByteArray name = fieldName.toLatin1();
+        auto e = openEditor(t_, 0);
+        typeInto(*e, control.toLatin1().constData(), typed);
+        QCOMPARE(shown(e.get(), control.toLatin1().constData()), typed);
+        QVERIFY(accept(*e));
+        QVERIFY2(d().done(), qPrintable(d().problems()));
+        QCOMPARE(t_.textAt(0, field(name.constData())), stored);
+        const QString file = tmp_.filePath(QStringLiteral("codigo.csv"));
+        writeDeclaration(file, FileForm::Separator, t_);
+        QCOMPARE(fieldBytes(readAll(file), FileForm::Separator, 0, field(name.constData())),
+                 stored.toLatin1());
     }
 
     // ---- checks and failures ----------------------------------------------------
@@ -1696,7 +1728,7 @@ private slots:
             {"asig_fam_ret", "CuEdAsigRetro", false, "1.234", "001234", "1234"},
             {"reint_cargas", "CuEdReintegro", false, "99", "000099", "99"},
             {"sub_trab_jov", "RGSubsiTrabajador", true, "Si", "S", "S"},
-            {"nom_AFP", "CBxAfp", true, "05 ", "05", "5"},
+            {"nom_AFP", "CBxAfp", true, "05 ", "05", "05"},
             {"impo_afp", "CuEdImpoAFP", false, "12.345.678", "12345678", "12345678"},
             {"cot_obli_afp", "CuEdCotizaAfp", false, "1000", "00001000", "1000"},
             {"aporte_sis", "CuEdAporteSIS", false, "2001", "00002001", "2001"},
@@ -1745,7 +1777,7 @@ private slots:
             {"boni_ley", "CuEdLey", false, "17016", "00017016", "17016"},
             {"desc_cargas_fam_inp", "CuEdDescCargas", false, "18017", "00018017", "18017"},
             {"bonos_gob", "CuEdBonoGob", false, "19018", "00019018", "19018"},
-            {"cod_inst_salud", "CBxIsapre", true, "02 ", "02", "2"},
+            {"cod_inst_salud", "CBxIsapre", true, "02 ", "02", "02"},
             {"num_FUN", "CuEdNumeroFun", false, "1234567890123456", "1234567890123456", "1234567890123456"},
             {"impo_isapre", "CuedImpoSalud", false, "20019", "00020019", "20019"},
             {"moneda_plan", "RGpMonedaPlan", true, "UF", "2", "2"},
@@ -1753,7 +1785,7 @@ private slots:
             {"cot_obli_isa", "CuEdCotizaIsap", false, "21020", "00021020", "21020"},
             {"cot_ad_vol", "CuEdCotAdicio", false, "22021", "00022021", "22021"},
             {"monto_ges", "CuEdMontoGes", false, "23022", "00023022", "23022"},
-            {"cod_CCAF", "CBxCodigoCcaf", true, "01 ", "01", "1"},
+            {"cod_CCAF", "CBxCodigoCcaf", true, "01 ", "01", "01"},
             {"impo_ccaf", "CuEdImpoCCAF", false, "24023", "00024023", "24023"},
             {"Cred_per_CCAF", "CuEdCredPerso", false, "25024", "00025024", "25024"},
             {"Desc_Dental", "CuEdDescDental", false, "26025", "00026025", "26025"},
@@ -1766,7 +1798,7 @@ private slots:
             {"otros_desc_ccaf2", "RadioGroup1", true, "Parcial", "00000002", "2"},
             {"bono_gob_ccaf", "CuEdBonoGobCCAF", false, "33032", "00033032", "33032"},
             {"cod_sucur_ccaf", "EdSucurCCAF", false, "15000", "15000               ", "15000"},
-            {"cod_mutual", "CBxMutual", true, "01 ", "01", "1"},
+            {"cod_mutual", "CBxMutual", true, "01 ", "01", "01"},
             {"impo_mutual", "CuEdImpoMutual", false, "34033", "00034033", "34033"},
             {"cotiza_mutual", "CuEdCotMutual", false, "35034", "00035034", "35034"},
             {"sucur_mutual", "CuEdSucursal", false, "91", "091", "91"},

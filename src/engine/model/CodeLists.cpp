@@ -105,4 +105,9 @@ int codeListOfField(int field) {
     return field >= 0 && field < kFieldCount ? listOf[std::size_t(field)] : -1;
 }
 
+int codeWidthOfField(int field) {
+    const int list = codeListOfField(field);
+    return list >= 0 && !kCodeLists[list].letters ? kCodeLists[list].width : 0;
+}
+
 } // namespace solvanta

@@ -776,7 +776,8 @@ Outcome outcomeOf(const ControlDef& d, const QWidget* w, int index, bool touched
     case Ctl::List: {
         const QString text = static_cast<const CodeList*>(w)->text();
         const CodeListDef& l = listOf(d);
-        const QString code = l.wholeEntry ? text : text.left(l.width);
+        // An entry stored whole keeps what its field holds.
+        const QString code = text.left(l.wholeEntry ? def(d.field).size : l.width);
         if (d.check == Check::TipoPago && text.isEmpty())
             throw CheckFailure{QStringLiteral("El Tipo de Pago está vacio"), index};
         if (d.store == Store::Text) return orNone(code);
@@ -1174,10 +1175,18 @@ void TFrmDatosSolvanta::storeFields(int& field) {
         // letter in lower case, an empty field).
         if (keepsField(i)) continue;
         const Outcome o = outcomeOf(d, w, i, true);
-        if (o.kind == Outcome::Text)
-            table_.setText(field, o.text);
-        else if (o.kind == Outcome::Number)
+        if (o.kind == Outcome::Leave) continue;
+        // A number goes into a number field as it is; any text, and a
+        // number into a text field (a code chosen by its number), is
+        // stored as typing it into the grid stores it: capitals, a code's
+        // zeros.
+        if (o.kind == Outcome::Number && kFields[std::size_t(field)].kind != Kind::Text) {
             table_.setNumber(field, o.number);
+            continue;
+        }
+        const QString text = o.kind == Outcome::Text ? o.text : numtext::format(o.number);
+        for (const TypedCell& cell : readTypedCell(field, text))
+            if (cell.field == field) table_.setText(field, cell.text);
     }
 }
 
