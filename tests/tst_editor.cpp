@@ -371,12 +371,12 @@ private slots:
         const auto s = [](const char* text) { return QString::fromUtf8(text); };
         row("rut", "rut", s("12345678"), "EdRut", s("12345678"));
         row("code without zero fill", "nom_AFP", s("5"), "CBxAfp", s("05 Habitat"));
-        row("code not in the list", "nom_AFP", s("77"), "CBxAfp", QString());
-        row("blank code", "tipo_pago", s("  "), "CBxTipoPago", QString());
+        row("code not in the list", "nom_AFP", s("77"), "CBxAfp", s("77"));
+        row("blank code", "tipo_pago", s("  "), "CBxTipoPago", s("  "));
         row("apv code 5", "inst_apvi", s("5"), "CBxApvi", s("005 AFP Habitat"));
         row("apv code 005", "inst_apvi", s("005"), "CBxApvi", s("005 AFP Habitat"));
         row("bracket", "Tramo_Fam", s("B"), "CBxTramoFam", s("B Tramo B"));
-        row("unknown bracket", "Tramo_Fam", s("X"), "CBxTramoFam", QString());
+        row("unknown bracket", "Tramo_Fam", s("X"), "CBxTramoFam", s("X"));
         row("voluntary movement 00", "cod_mov_per_volun", s("00"), "CBxMovVolun",
             s("00 Sin movimiento en el mes"));
         row("voluntary movement 10", "cod_mov_per_volun", s("10"), "CBxMovVolun",
@@ -398,15 +398,17 @@ private slots:
         row("agreed with decimals", "cot_pactada", s("12,5"), "CuEdCotPactada", s("12,50"));
         row("agreed whole", "cot_pactada", s("12"), "CuEdCotPactada", s("12"));
         row("female", "sexo", s("F"), "RGpSexo", s("Femenino"));
-        row("female in lower case", "sexo", s("f"), "RGpSexo", s("Femenino"));
+        row("female in lower case", "sexo", s("f"), "RGpSexo", s("-"));
+        row("sex unknown", "sexo", s("X"), "RGpSexo", s("-"));
         row("male", "sexo", s("M"), "RGpSexo", s("Masculino"));
         row("nationality 1", "nacion", s("1"), "RGNacionalidad", s("Extranjera"));
         row("nationality 0", "nacion", s("0"), "RGNacionalidad", s("Chilena"));
         row("nationality 5", "nacion", s("5"), "RGNacionalidad", s("-"));
         row("regime INP", "reg_previ", s("INP"), "RGpRegPrevi", s("INP"));
         row("regime unknown", "reg_previ", s("XYZ"), "RGpRegPrevi", s("-"));
-        row("young worker s", "sub_trab_jov", s("s"), "RGSubsiTrabajador", s("Si"));
-        row("young worker empty", "sub_trab_jov", s(""), "RGSubsiTrabajador", s("No"));
+        row("young worker s", "sub_trab_jov", s("s"), "RGSubsiTrabajador", s("-"));
+        row("young worker S", "sub_trab_jov", s("S"), "RGSubsiTrabajador", s("Si"));
+        row("young worker empty", "sub_trab_jov", s(""), "RGSubsiTrabajador", s("-"));
         row("payment 2", "forma_pago_apvi", s("2"), "RGFormaPagoAPVI", s("Indirecta"));
         row("payment 0", "forma_pago_apvc", s("0"), "RGFormaPAgoAPVC", s("-"));
         row("currency 1", "moneda_plan", s("1"), "RGpMonedaPlan", s("Pesos"));
@@ -417,7 +419,8 @@ private slots:
         row("work day 1", "otros_desc_ccaf2", s("1"), "RadioGroup1", s("Completa"));
         row("work day 2", "otros_desc_ccaf2", s("2"), "RadioGroup1", s("Parcial"));
         row("work day 3", "otros_desc_ccaf2", s("3"), "RadioGroup1", s("-"));
-        row("name in lower case", "ape_pat", s("pérez"), "EdApepat", s("PÉREZ"));
+        row("name in lower case", "ape_pat", s("pérez"), "EdApepat", s("pérez"));
+        row("bracket in lower case", "Tramo_Fam", s("b"), "CBxTramoFam", s("b"));
     }
 
     void loadRules() {
@@ -500,7 +503,7 @@ private slots:
         QCOMPARE(shown(e.get(), "CBxAfp"), QString());
         QCOMPARE(shown(e.get(), "CuEdImpoAFP"), QStringLiteral("0"));
         QCOMPARE(shown(e.get(), "DEdMovDesde"), QString());
-        QCOMPARE(shown(e.get(), "RGpSexo"), QStringLiteral("Masculino"));
+        QCOMPARE(shown(e.get(), "RGpSexo"), QStringLiteral("-"));
         QCOMPARE(shown(e.get(), "RGpMonedaPlan"), QStringLiteral("-"));
         // Accepting adds the line as the table's only line.
         fillIdentity(e.get(), QStringLiteral("SOTO"));
@@ -1046,7 +1049,7 @@ private slots:
         setField(t_, "nom_AFP", QStringLiteral("77"));
         auto e = openEditor(t_, 0);
         change(e.get(), "RGpSexo", QStringLiteral("Masculino"));
-        change(e.get(), "RGpSexo", QStringLiteral("Femenino")); // back: untouched
+        change(e.get(), "RGpSexo", QStringLiteral("-")); // back to none: untouched
         change(e.get(), "CBxAfp", QStringLiteral("08 ProVida"));
         QVERIFY(accept(*e));
         QCOMPARE(t_.textAt(0, field("sexo")), QStringLiteral("f"));
@@ -1889,22 +1892,40 @@ private slots:
         }
     }
 
-    // Letters in lower case show in capitals; typed again, or their item
-    // chosen again (even the item shown), they are stored as the editor
-    // writes them.
-    void lowerCaseValuesCanBeCorrected() {
+    // The form shows what the line holds. A letter in lower case shows as
+    // it is; a radio group that has no item for the value shows none chosen,
+    // marked; Aceptar keeps the line's bytes. Typed again, or their item
+    // chosen, the values are stored as the editor writes them.
+    void lowerCaseValuesShowAsHeld() {
         loadSample();
         setField(t_, "rut", QStringLiteral("10000013"));
         setField(t_, "dv", QStringLiteral("k"));
         setField(t_, "sexo", QStringLiteral("f"));
         setField(t_, "reg_previ", QStringLiteral("afp"));
         setField(t_, "sub_trab_jov", QStringLiteral("s"));
+        setField(t_, "ape_mat", QStringLiteral("pérez"));
+        const QByteArray before = lineBytes(t_, 0);
         auto e = openEditor(t_, 0);
+        QCOMPARE(shown(e.get(), "EdDV"), QStringLiteral("k"));
+        QCOMPARE(shown(e.get(), "EdApeMat"), QStringLiteral("pérez"));
+        for (const char* radio : {"RGpSexo", "RGpRegPrevi", "RGSubsiTrabajador"}) {
+            QCOMPARE(shown(e.get(), radio), QStringLiteral("-"));
+            // The mark: an icon beside the items, and the problem read aloud.
+            QVERIFY2(!ctl(e.get(), radio)->accessibleDescription().isEmpty(), radio);
+            auto* mark = ctl(e.get(), radio)->findChild<QLabel*>(QStringLiteral("MarcaProblema"));
+            QVERIFY2(mark && mark->isVisible(), radio);
+        }
+        const QStringList problems = e->shownProblems();
+        for (const char* title :
+             {"[2] DV:", "[6] Sexo:", "[11] Régimen:", "[25] Sub. trab. jov.:"})
+            QVERIFY2(problems.filter(QString::fromUtf8(title)).size() == 1, title);
+        QVERIFY(problems.filter(QStringLiteral("[4] Apellido Materno")).isEmpty());
+        QVERIFY(accept(*e));
+        QCOMPARE(lineBytes(t_, 0), before);
+
+        e = openEditor(t_, 0);
+        typeInto(*e, "EdDV", QStringLiteral("k"));
         QCOMPARE(shown(e.get(), "EdDV"), QStringLiteral("K"));
-        QCOMPARE(shown(e.get(), "RGpSexo"), QStringLiteral("Femenino"));
-        QCOMPARE(shown(e.get(), "RGpRegPrevi"), QStringLiteral("AFP"));
-        QCOMPARE(shown(e.get(), "RGSubsiTrabajador"), QStringLiteral("Si"));
-        typeInto(*e, "EdDV", QStringLiteral("K"));
         chooseItem(*e, "RGpSexo", QStringLiteral("Femenino"));
         chooseItem(*e, "RGpRegPrevi", QStringLiteral("AFP"));
         chooseItem(*e, "RGSubsiTrabajador", QStringLiteral("Si"));
@@ -1913,6 +1934,65 @@ private slots:
         QCOMPARE(t_.textAt(0, field("sexo")), QStringLiteral("F"));
         QCOMPARE(t_.textAt(0, field("reg_previ")), QStringLiteral("AFP"));
         QCOMPARE(t_.textAt(0, field("sub_trab_jov")), QStringLiteral("S"));
+        QCOMPARE(t_.textAt(0, field("ape_mat")), QStringLiteral("pérez")); // left alone
+    }
+
+    // The problems strip offers the value in capitals where that is all the
+    // line lacks: "Usar «F»" puts it in the control as a change of the user,
+    // stored by Aceptar and taken back by one undo as any edit of the line.
+    // A value that capitals do not mend is offered no fix.
+    void stripOffersTheValueInCapitals() {
+        loadSample();
+        setField(t_, "rut", QStringLiteral("10000013"));
+        setField(t_, "dv", QStringLiteral("k"));
+        setField(t_, "sexo", QStringLiteral("f"));
+        setField(t_, "reg_previ", QStringLiteral("xyz"));
+        setField(t_, "Tramo_Fam", QStringLiteral("b"));
+        const QByteArray before = lineBytes(t_, 0);
+        auto e = openEditor(t_, 0);
+        QCOMPARE(shown(e.get(), "CBxTramoFam"), QStringLiteral("b"));
+        auto* list = e->findChild<QListWidget*>(QStringLiteral("ListaProblemas"));
+        auto* fix = e->findChild<QPushButton*>(QStringLiteral("BtnUsar"));
+        QVERIFY(list && fix);
+        const int problems = list->count();
+        e->activateWindow(); // Alt keys work in the active window
+        QVERIFY(QTest::qWaitForWindowActive(e.get()));
+        // Down the list with the keys: each problem says what it offers.
+        list->setFocus();
+        QTRY_VERIFY(list->hasFocus());
+        const auto toRow = [&](const QString& start) {
+            QTest::keyClick(list, Qt::Key_Home);
+            for (int i = 0; i < list->count() && !list->currentItem()->text().startsWith(start);
+                 ++i)
+                QTest::keyClick(list, Qt::Key_Down);
+            QVERIFY(list->currentItem()->text().startsWith(start));
+        };
+        toRow(QStringLiteral("[11] Régimen"));
+        QVERIFY(fix->isHidden());
+        toRow(QStringLiteral("[6] Sexo"));
+        QVERIFY(fix->isVisible());
+        QCOMPARE(fix->text(), QStringLiteral("&Usar «F»"));
+        QTest::keyClick(list, Qt::Key_U, Qt::AltModifier);
+        // A button's key clicks it a moment later.
+        QTRY_COMPARE(shown(e.get(), "RGpSexo"), QStringLiteral("Femenino"));
+        QVERIFY(ctl(e.get(), "RGpSexo")->accessibleDescription().isEmpty());
+        QCOMPARE(list->count(), problems - 1); // that problem is mended
+        toRow(QStringLiteral("[2] DV"));
+        QCOMPARE(fix->text(), QStringLiteral("&Usar «K»"));
+        fix->click();
+        QCOMPARE(shown(e.get(), "EdDV"), QStringLiteral("K"));
+        toRow(QStringLiteral("[18] Tramo Fam."));
+        QCOMPARE(fix->text(), QStringLiteral("&Usar «B»"));
+        fix->click();
+        QCOMPARE(shown(e.get(), "CBxTramoFam"), QStringLiteral("B Tramo B"));
+        QVERIFY(accept(*e));
+        QVERIFY2(d().done(), qPrintable(d().problems()));
+        QCOMPARE(t_.textAt(0, field("sexo")), QStringLiteral("F"));
+        QCOMPARE(t_.textAt(0, field("dv")), QStringLiteral("K"));
+        QCOMPARE(t_.textAt(0, field("Tramo_Fam")), QStringLiteral("B"));
+        QCOMPARE(t_.textAt(0, field("reg_previ")), QStringLiteral("xyz"));
+        QVERIFY(t_.undo().done);
+        QCOMPARE(lineBytes(t_, 0), before);
     }
 
     // A box takes no more than its field holds: a text box no more
