@@ -4,6 +4,7 @@
 
 #include "ListingFixture.h"
 #include "ScriptedDialogs.h"
+#include "engine/model/CodeLists.h"
 #include "ui/listing/ProblemsModel.h"
 
 #include <QClipboard>
@@ -23,6 +24,22 @@ QList<QStringList> contents(TFrmSolvanta& l) {
             cells << l.table().textAt(r, f);
         lines << cells;
     }
+    return lines;
+}
+
+// The lines as pasting them stores them: codes the position form's load
+// left without the zeros of their list's width ("6" for the AFP "06") get
+// them, as typing them would.
+QList<QStringList> withCodeZeros(QList<QStringList> lines) {
+    for (QStringList& cells : lines)
+        for (int f = 0; f < kFieldCount; ++f) {
+            const int width = codeWidthOfField(f);
+            const QString code = cells[f].trimmed();
+            bool digits = !code.isEmpty();
+            for (QChar c : code)
+                digits = digits && c.isDigit();
+            if (digits && code.size() < width) cells[f] = code.rightJustified(width, u'0');
+        }
     return lines;
 }
 
@@ -151,6 +168,9 @@ private slots:
         auto l = threeLines();
         showGrid(*l);
         const QList<QStringList> before = contents(*l);
+        // Whole lines bring their codes too, which get their zeros.
+        const QList<QStringList> pasted = lines ? withCodeZeros(before) : before;
+        QVERIFY(!lines || pasted != before);
         if (lines) {
             clickLineNumber(*l, 0);
             QTest::keyClick(l->grid(), Qt::Key_Down, Qt::ShiftModifier);
@@ -165,7 +185,7 @@ private slots:
             copy(*l);
         }
         QTest::keyClick(l->grid(), Qt::Key_V, Qt::ControlModifier);
-        QCOMPARE(contents(*l), before);
+        QCOMPARE(contents(*l), pasted);
         // A block of cells, pasted at its top left cell.
         clickCell(*l, 0, columnOf("ape_mat"));
         for (int i = 0; i < 3; ++i)
@@ -176,9 +196,9 @@ private slots:
         QCOMPARE(QGuiApplication::clipboard()->text().count(u'\t'), 9);
         clickCell(*l, 0, columnOf("ape_mat"));
         QTest::keyClick(l->grid(), Qt::Key_V, Qt::ControlModifier);
-        QCOMPARE(contents(*l), before);
-        QVERIFY(!l->table().hasUnsavedChanges());
-        QVERIFY(!l->table().canUndo());
+        QCOMPARE(contents(*l), pasted);
+        QCOMPARE(l->table().hasUnsavedChanges(), lines);
+        QCOMPARE(l->table().canUndo(), lines);
     }
 
     // Whole lines, under the listing's titles or pasted onto a line chosen
@@ -210,8 +230,9 @@ private slots:
         QCOMPARE(t.recordCount(), 5);
         const QList<QStringList> after = contents(*l);
         QCOMPARE(after[0], before[0]);
-        QCOMPARE(after[1], before[0]); // the lines of the file: lines 1 and 3
-        QCOMPARE(after[2], before[2]);
+        // The lines of the file, lines 1 and 3, as pasting them stores them.
+        QCOMPARE(after[1], withCodeZeros({before[0]}).front());
+        QCOMPARE(after[2], withCodeZeros({before[2]}).front());
         QCOMPARE(after[3], before[1]);
         QCOMPARE(after[4], before[2]);
         QCOMPARE(selectedRows(*l), (QList<int>{1, 2}));

@@ -1,8 +1,8 @@
 // Tests of the table of code lists against what it describes: the code-table
 // file that ships with the program and the fields of a declaration line.
 
-#include "engine/codes/CodeLists.h"
 #include "engine/codes/CodeTableFile.h"
+#include "engine/model/CodeLists.h"
 #include "engine/model/FieldTable.h"
 
 #include <QtTest>

@@ -371,12 +371,12 @@ private slots:
         const auto s = [](const char* text) { return QString::fromUtf8(text); };
         row("rut", "rut", s("12345678"), "EdRut", s("12345678"));
         row("code without zero fill", "nom_AFP", s("5"), "CBxAfp", s("05 Habitat"));
-        row("code not in the list", "nom_AFP", s("77"), "CBxAfp", QString());
-        row("blank code", "tipo_pago", s("  "), "CBxTipoPago", QString());
+        row("code not in the list", "nom_AFP", s("77"), "CBxAfp", s("77"));
+        row("blank code", "tipo_pago", s("  "), "CBxTipoPago", s("  "));
         row("apv code 5", "inst_apvi", s("5"), "CBxApvi", s("005 AFP Habitat"));
         row("apv code 005", "inst_apvi", s("005"), "CBxApvi", s("005 AFP Habitat"));
         row("bracket", "Tramo_Fam", s("B"), "CBxTramoFam", s("B Tramo B"));
-        row("unknown bracket", "Tramo_Fam", s("X"), "CBxTramoFam", QString());
+        row("unknown bracket", "Tramo_Fam", s("X"), "CBxTramoFam", s("X"));
         row("voluntary movement 00", "cod_mov_per_volun", s("00"), "CBxMovVolun",
             s("00 Sin movimiento en el mes"));
         row("voluntary movement 10", "cod_mov_per_volun", s("10"), "CBxMovVolun",
@@ -398,15 +398,17 @@ private slots:
         row("agreed with decimals", "cot_pactada", s("12,5"), "CuEdCotPactada", s("12,50"));
         row("agreed whole", "cot_pactada", s("12"), "CuEdCotPactada", s("12"));
         row("female", "sexo", s("F"), "RGpSexo", s("Femenino"));
-        row("female in lower case", "sexo", s("f"), "RGpSexo", s("Femenino"));
+        row("female in lower case", "sexo", s("f"), "RGpSexo", s("-"));
+        row("sex unknown", "sexo", s("X"), "RGpSexo", s("-"));
         row("male", "sexo", s("M"), "RGpSexo", s("Masculino"));
         row("nationality 1", "nacion", s("1"), "RGNacionalidad", s("Extranjera"));
         row("nationality 0", "nacion", s("0"), "RGNacionalidad", s("Chilena"));
         row("nationality 5", "nacion", s("5"), "RGNacionalidad", s("-"));
         row("regime INP", "reg_previ", s("INP"), "RGpRegPrevi", s("INP"));
         row("regime unknown", "reg_previ", s("XYZ"), "RGpRegPrevi", s("-"));
-        row("young worker s", "sub_trab_jov", s("s"), "RGSubsiTrabajador", s("Si"));
-        row("young worker empty", "sub_trab_jov", s(""), "RGSubsiTrabajador", s("No"));
+        row("young worker s", "sub_trab_jov", s("s"), "RGSubsiTrabajador", s("-"));
+        row("young worker S", "sub_trab_jov", s("S"), "RGSubsiTrabajador", s("Si"));
+        row("young worker empty", "sub_trab_jov", s(""), "RGSubsiTrabajador", s("-"));
         row("payment 2", "forma_pago_apvi", s("2"), "RGFormaPagoAPVI", s("Indirecta"));
         row("payment 0", "forma_pago_apvc", s("0"), "RGFormaPAgoAPVC", s("-"));
         row("currency 1", "moneda_plan", s("1"), "RGpMonedaPlan", s("Pesos"));
@@ -417,7 +419,8 @@ private slots:
         row("work day 1", "otros_desc_ccaf2", s("1"), "RadioGroup1", s("Completa"));
         row("work day 2", "otros_desc_ccaf2", s("2"), "RadioGroup1", s("Parcial"));
         row("work day 3", "otros_desc_ccaf2", s("3"), "RadioGroup1", s("-"));
-        row("name in lower case", "ape_pat", s("pérez"), "EdApepat", s("PÉREZ"));
+        row("name in lower case", "ape_pat", s("pérez"), "EdApepat", s("pérez"));
+        row("bracket in lower case", "Tramo_Fam", s("b"), "CBxTramoFam", s("b"));
     }
 
     void loadRules() {
@@ -500,7 +503,7 @@ private slots:
         QCOMPARE(shown(e.get(), "CBxAfp"), QString());
         QCOMPARE(shown(e.get(), "CuEdImpoAFP"), QStringLiteral("0"));
         QCOMPARE(shown(e.get(), "DEdMovDesde"), QString());
-        QCOMPARE(shown(e.get(), "RGpSexo"), QStringLiteral("Masculino"));
+        QCOMPARE(shown(e.get(), "RGpSexo"), QStringLiteral("-"));
         QCOMPARE(shown(e.get(), "RGpMonedaPlan"), QStringLiteral("-"));
         // Accepting adds the line as the table's only line.
         fillIdentity(e.get(), QStringLiteral("SOTO"));
@@ -520,7 +523,7 @@ private slots:
         QVERIFY(accept(*e));
         QCOMPARE(t_.recordCount(), 1);
         QCOMPARE(t_.textAt(0, field("rut")), QStringLiteral("12345678"));
-        QCOMPARE(t_.textAt(0, field("nom_AFP")), QStringLiteral("5"));
+        QCOMPARE(t_.textAt(0, field("nom_AFP")), QStringLiteral("05"));
     }
 
     // ---- keyboard and lists -------------------------------------------------------
@@ -829,8 +832,8 @@ private slots:
         QCOMPARE(text("remu_desde"), QStringLiteral("032025"));
         QCOMPARE(text("tipo_pago"), QStringLiteral("01"));
         QCOMPARE(text("tipo_linea"), QStringLiteral("00"));
-        QCOMPARE(text("nom_AFP"), QStringLiteral("0"));
-        QCOMPARE(text("cod_ex_caja"), QStringLiteral("0"));
+        QCOMPARE(text("nom_AFP"), QStringLiteral("00"));
+        QCOMPARE(text("cod_ex_caja"), QStringLiteral("0000"));
         QCOMPARE(text("inst_apvi"), QStringLiteral("000"));
         QCOMPARE(text("inst_apvc"), QString());
         QCOMPARE(text("Tramo_Fam"), QStringLiteral("D"));
@@ -859,7 +862,7 @@ private slots:
                                << QString::fromUtf8(warning);
         };
         const auto s = [](const char* text) { return QString::fromUtf8(text); };
-        row("afp code 05", "CBxAfp", s("05 Habitat"), "nom_AFP", s("5"));
+        row("afp code 05", "CBxAfp", s("05 Habitat"), "nom_AFP", s("05"));
         row("caja code 1001", "CBxCodCajaReg", s("1001 Servicio de Seguro Social"), "cod_ex_caja",
             s("1001"));
         row("apv code 005", "CBxApvi", s("005 AFP Habitat"), "inst_apvi", s("005"));
@@ -1046,11 +1049,43 @@ private slots:
         setField(t_, "nom_AFP", QStringLiteral("77"));
         auto e = openEditor(t_, 0);
         change(e.get(), "RGpSexo", QStringLiteral("Masculino"));
-        change(e.get(), "RGpSexo", QStringLiteral("Femenino")); // back: untouched
+        change(e.get(), "RGpSexo", QStringLiteral("-")); // back to none: untouched
         change(e.get(), "CBxAfp", QStringLiteral("08 ProVida"));
         QVERIFY(accept(*e));
         QCOMPARE(t_.textAt(0, field("sexo")), QStringLiteral("f"));
-        QCOMPARE(t_.textAt(0, field("nom_AFP")), QStringLiteral("8"));
+        QCOMPARE(t_.textAt(0, field("nom_AFP")), QStringLiteral("08"));
+    }
+
+    // A code typed without its list's entry is stored with the zeros of the
+    // list's width, as the position form writes it, so that the separator
+    // form writes it whole too.
+    void typedCodesTakeTheirWidth_data() {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("fieldName");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("payment type") << "CBxTipoPago" << "2" << "tipo_pago" << "02";
+        QTest::newRow("AFP") << "CBxAfp" << "5" << "nom_AFP" << "05";
+        QTest::newRow("health institution") << "CBxIsapre" << "7" << "cod_inst_salud" << "07";
+    }
+
+    void typedCodesTakeTheirWidth() {
+        QFETCH(QString, control);
+        QFETCH(QString, typed);
+        QFETCH(QString, fieldName);
+        QFETCH(QString, stored);
+        loadSample();
+        const QByteArray name = fieldName.toLatin1();
+        auto e = openEditor(t_, 0);
+        typeInto(*e, control.toLatin1().constData(), typed);
+        QCOMPARE(shown(e.get(), control.toLatin1().constData()), typed);
+        QVERIFY(accept(*e));
+        QVERIFY2(d().done(), qPrintable(d().problems()));
+        QCOMPARE(t_.textAt(0, field(name.constData())), stored);
+        const QString file = tmp_.filePath(QStringLiteral("codigo.csv"));
+        writeDeclaration(file, FileForm::Separator, t_);
+        QCOMPARE(fieldBytes(readAll(file), FileForm::Separator, 0, field(name.constData())),
+                 stored.toLatin1());
     }
 
     // ---- checks and failures ----------------------------------------------------
@@ -1696,7 +1731,7 @@ private slots:
             {"asig_fam_ret", "CuEdAsigRetro", false, "1.234", "001234", "1234"},
             {"reint_cargas", "CuEdReintegro", false, "99", "000099", "99"},
             {"sub_trab_jov", "RGSubsiTrabajador", true, "Si", "S", "S"},
-            {"nom_AFP", "CBxAfp", true, "05 ", "05", "5"},
+            {"nom_AFP", "CBxAfp", true, "05 ", "05", "05"},
             {"impo_afp", "CuEdImpoAFP", false, "12.345.678", "12345678", "12345678"},
             {"cot_obli_afp", "CuEdCotizaAfp", false, "1000", "00001000", "1000"},
             {"aporte_sis", "CuEdAporteSIS", false, "2001", "00002001", "2001"},
@@ -1745,7 +1780,7 @@ private slots:
             {"boni_ley", "CuEdLey", false, "17016", "00017016", "17016"},
             {"desc_cargas_fam_inp", "CuEdDescCargas", false, "18017", "00018017", "18017"},
             {"bonos_gob", "CuEdBonoGob", false, "19018", "00019018", "19018"},
-            {"cod_inst_salud", "CBxIsapre", true, "02 ", "02", "2"},
+            {"cod_inst_salud", "CBxIsapre", true, "02 ", "02", "02"},
             {"num_FUN", "CuEdNumeroFun", false, "1234567890123456", "1234567890123456", "1234567890123456"},
             {"impo_isapre", "CuedImpoSalud", false, "20019", "00020019", "20019"},
             {"moneda_plan", "RGpMonedaPlan", true, "UF", "2", "2"},
@@ -1753,7 +1788,7 @@ private slots:
             {"cot_obli_isa", "CuEdCotizaIsap", false, "21020", "00021020", "21020"},
             {"cot_ad_vol", "CuEdCotAdicio", false, "22021", "00022021", "22021"},
             {"monto_ges", "CuEdMontoGes", false, "23022", "00023022", "23022"},
-            {"cod_CCAF", "CBxCodigoCcaf", true, "01 ", "01", "1"},
+            {"cod_CCAF", "CBxCodigoCcaf", true, "01 ", "01", "01"},
             {"impo_ccaf", "CuEdImpoCCAF", false, "24023", "00024023", "24023"},
             {"Cred_per_CCAF", "CuEdCredPerso", false, "25024", "00025024", "25024"},
             {"Desc_Dental", "CuEdDescDental", false, "26025", "00026025", "26025"},
@@ -1766,7 +1801,7 @@ private slots:
             {"otros_desc_ccaf2", "RadioGroup1", true, "Parcial", "00000002", "2"},
             {"bono_gob_ccaf", "CuEdBonoGobCCAF", false, "33032", "00033032", "33032"},
             {"cod_sucur_ccaf", "EdSucurCCAF", false, "15000", "15000               ", "15000"},
-            {"cod_mutual", "CBxMutual", true, "01 ", "01", "1"},
+            {"cod_mutual", "CBxMutual", true, "01 ", "01", "01"},
             {"impo_mutual", "CuEdImpoMutual", false, "34033", "00034033", "34033"},
             {"cotiza_mutual", "CuEdCotMutual", false, "35034", "00035034", "35034"},
             {"sucur_mutual", "CuEdSucursal", false, "91", "091", "91"},
@@ -1857,22 +1892,40 @@ private slots:
         }
     }
 
-    // Letters in lower case show in capitals; typed again, or their item
-    // chosen again (even the item shown), they are stored as the editor
-    // writes them.
-    void lowerCaseValuesCanBeCorrected() {
+    // The form shows what the line holds. A letter in lower case shows as
+    // it is; a radio group that has no item for the value shows none chosen,
+    // marked; Aceptar keeps the line's bytes. Typed again, or their item
+    // chosen, the values are stored as the editor writes them.
+    void lowerCaseValuesShowAsHeld() {
         loadSample();
         setField(t_, "rut", QStringLiteral("10000013"));
         setField(t_, "dv", QStringLiteral("k"));
         setField(t_, "sexo", QStringLiteral("f"));
         setField(t_, "reg_previ", QStringLiteral("afp"));
         setField(t_, "sub_trab_jov", QStringLiteral("s"));
+        setField(t_, "ape_mat", QStringLiteral("pérez"));
+        const QByteArray before = lineBytes(t_, 0);
         auto e = openEditor(t_, 0);
+        QCOMPARE(shown(e.get(), "EdDV"), QStringLiteral("k"));
+        QCOMPARE(shown(e.get(), "EdApeMat"), QStringLiteral("pérez"));
+        for (const char* radio : {"RGpSexo", "RGpRegPrevi", "RGSubsiTrabajador"}) {
+            QCOMPARE(shown(e.get(), radio), QStringLiteral("-"));
+            // The mark: an icon beside the items, and the problem read aloud.
+            QVERIFY2(!ctl(e.get(), radio)->accessibleDescription().isEmpty(), radio);
+            auto* mark = ctl(e.get(), radio)->findChild<QLabel*>(QStringLiteral("MarcaProblema"));
+            QVERIFY2(mark && mark->isVisible(), radio);
+        }
+        const QStringList problems = e->shownProblems();
+        for (const char* title :
+             {"[2] DV:", "[6] Sexo:", "[11] Régimen:", "[25] Sub. trab. jov.:"})
+            QVERIFY2(problems.filter(QString::fromUtf8(title)).size() == 1, title);
+        QVERIFY(problems.filter(QStringLiteral("[4] Apellido Materno")).isEmpty());
+        QVERIFY(accept(*e));
+        QCOMPARE(lineBytes(t_, 0), before);
+
+        e = openEditor(t_, 0);
+        typeInto(*e, "EdDV", QStringLiteral("k"));
         QCOMPARE(shown(e.get(), "EdDV"), QStringLiteral("K"));
-        QCOMPARE(shown(e.get(), "RGpSexo"), QStringLiteral("Femenino"));
-        QCOMPARE(shown(e.get(), "RGpRegPrevi"), QStringLiteral("AFP"));
-        QCOMPARE(shown(e.get(), "RGSubsiTrabajador"), QStringLiteral("Si"));
-        typeInto(*e, "EdDV", QStringLiteral("K"));
         chooseItem(*e, "RGpSexo", QStringLiteral("Femenino"));
         chooseItem(*e, "RGpRegPrevi", QStringLiteral("AFP"));
         chooseItem(*e, "RGSubsiTrabajador", QStringLiteral("Si"));
@@ -1881,6 +1934,65 @@ private slots:
         QCOMPARE(t_.textAt(0, field("sexo")), QStringLiteral("F"));
         QCOMPARE(t_.textAt(0, field("reg_previ")), QStringLiteral("AFP"));
         QCOMPARE(t_.textAt(0, field("sub_trab_jov")), QStringLiteral("S"));
+        QCOMPARE(t_.textAt(0, field("ape_mat")), QStringLiteral("pérez")); // left alone
+    }
+
+    // The problems strip offers the value in capitals where that is all the
+    // line lacks: "Usar «F»" puts it in the control as a change of the user,
+    // stored by Aceptar and taken back by one undo as any edit of the line.
+    // A value that capitals do not mend is offered no fix.
+    void stripOffersTheValueInCapitals() {
+        loadSample();
+        setField(t_, "rut", QStringLiteral("10000013"));
+        setField(t_, "dv", QStringLiteral("k"));
+        setField(t_, "sexo", QStringLiteral("f"));
+        setField(t_, "reg_previ", QStringLiteral("xyz"));
+        setField(t_, "Tramo_Fam", QStringLiteral("b"));
+        const QByteArray before = lineBytes(t_, 0);
+        auto e = openEditor(t_, 0);
+        QCOMPARE(shown(e.get(), "CBxTramoFam"), QStringLiteral("b"));
+        auto* list = e->findChild<QListWidget*>(QStringLiteral("ListaProblemas"));
+        auto* fix = e->findChild<QPushButton*>(QStringLiteral("BtnUsar"));
+        QVERIFY(list && fix);
+        const int problems = list->count();
+        e->activateWindow(); // Alt keys work in the active window
+        QVERIFY(QTest::qWaitForWindowActive(e.get()));
+        // Down the list with the keys: each problem says what it offers.
+        list->setFocus();
+        QTRY_VERIFY(list->hasFocus());
+        const auto toRow = [&](const QString& start) {
+            QTest::keyClick(list, Qt::Key_Home);
+            for (int i = 0; i < list->count() && !list->currentItem()->text().startsWith(start);
+                 ++i)
+                QTest::keyClick(list, Qt::Key_Down);
+            QVERIFY(list->currentItem()->text().startsWith(start));
+        };
+        toRow(QStringLiteral("[11] Régimen"));
+        QVERIFY(fix->isHidden());
+        toRow(QStringLiteral("[6] Sexo"));
+        QVERIFY(fix->isVisible());
+        QCOMPARE(fix->text(), QStringLiteral("&Usar «F»"));
+        QTest::keyClick(list, Qt::Key_U, Qt::AltModifier);
+        // A button's key clicks it a moment later.
+        QTRY_COMPARE(shown(e.get(), "RGpSexo"), QStringLiteral("Femenino"));
+        QVERIFY(ctl(e.get(), "RGpSexo")->accessibleDescription().isEmpty());
+        QCOMPARE(list->count(), problems - 1); // that problem is mended
+        toRow(QStringLiteral("[2] DV"));
+        QCOMPARE(fix->text(), QStringLiteral("&Usar «K»"));
+        fix->click();
+        QCOMPARE(shown(e.get(), "EdDV"), QStringLiteral("K"));
+        toRow(QStringLiteral("[18] Tramo Fam."));
+        QCOMPARE(fix->text(), QStringLiteral("&Usar «B»"));
+        fix->click();
+        QCOMPARE(shown(e.get(), "CBxTramoFam"), QStringLiteral("B Tramo B"));
+        QVERIFY(accept(*e));
+        QVERIFY2(d().done(), qPrintable(d().problems()));
+        QCOMPARE(t_.textAt(0, field("sexo")), QStringLiteral("F"));
+        QCOMPARE(t_.textAt(0, field("dv")), QStringLiteral("K"));
+        QCOMPARE(t_.textAt(0, field("Tramo_Fam")), QStringLiteral("B"));
+        QCOMPARE(t_.textAt(0, field("reg_previ")), QStringLiteral("xyz"));
+        QVERIFY(t_.undo().done);
+        QCOMPARE(lineBytes(t_, 0), before);
     }
 
     // A box takes no more than its field holds: a text box no more

@@ -280,12 +280,13 @@ private slots:
         QCOMPARE(longer.cellCount, 4);
         QCOMPARE(longer.cells[0].text.size(), 30);
         QCOMPARE(longer.cells[0].text.trimmed(), u"PEÑALOZA IBÁÑEZ"_s);
-        // Small ñ: only "Muñoz Soto", wherever it is.
+        // Small ñ: only "Muñoz Soto", wherever it is; the new text is stored as
+        // typed, in capitals.
         const ReplacePlan small =
             planReplace(l->table(), FindOptions{u"ñ"_s, -1, false, true}, u"n"_s);
         QCOMPARE(small.cellCount, 1);
         QCOMPARE(small.lineCount, 1);
-        QCOMPARE(small.cells[0].text, u"Munoz Soto"_s);
+        QCOMPARE(small.cells[0].text, u"MUNOZ SOTO"_s);
         // A RUT with its check character fills the check field too.
         const ReplacePlan rut = planReplace(
             l->table(), FindOptions{u"1"_s, field("rut"), true, false}, u"12.345.678-5"_s);
@@ -421,7 +422,7 @@ private slots:
             return;
         }
         QCOMPARE(column(*l, "ape_pat"),
-                 (QStringList{u"ROJAS"_s, u"PEREZ"_s, u"ROJAS Soto"_s, u"ROJAS"_s}));
+                 (QStringList{u"ROJAS"_s, u"PEREZ"_s, u"ROJAS SOTO"_s, u"ROJAS"_s}));
         // Nothing else changed.
         QStringList expected = before;
         for (int r : {0, 2, 3})
@@ -430,6 +431,46 @@ private slots:
 
         QTest::keyClick(l->grid(), Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(allCells(*l), before);
+    }
+
+    // A replaced cell is stored as typing its new text would store it: letters
+    // in capitals, a code with the zeros of its list's width.
+    void replaceAllStoresAsTyped_data() {
+        QTest::addColumn<QString>("fieldName");
+        QTest::addColumn<QString>("find");
+        QTest::addColumn<QString>("with");
+        QTest::addColumn<bool>("wholeCell");
+        QTest::addColumn<QString>("question");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("surname in lower case")
+            << u"ape_pat"_s << u"munoz"_s << u"pérez"_s << false
+            << u"Se reemplazarán 3 celdas en 3 líneas."_s
+            << QStringList{u"PÉREZ"_s, u"PEREZ"_s, u"PÉREZ SOTO"_s, u"PÉREZ"_s};
+        QTest::newRow("payment type without its zero")
+            << u"tipo_pago"_s << u"02"_s << u"3"_s << true
+            << u"Se reemplazarán 4 celdas en 4 líneas."_s << QStringList(4, u"03"_s);
+    }
+
+    void replaceAllStoresAsTyped() {
+        QFETCH(QString, fieldName);
+        QFETCH(QString, find);
+        QFETCH(QString, with);
+        QFETCH(bool, wholeCell);
+        QFETCH(QString, question);
+        QFETCH(QStringList, expected);
+        const QByteArray name = fieldName.toLatin1();
+        auto l = surnames();
+        showGrid(*l);
+        d().expectAsk(question, ui::Button::Ok);
+        withBox(*l, QKeyCombination(Qt::ControlModifier, Qt::Key_H), [&](QWidget* w) {
+            ctl<QLineEdit>(w, "EdBuscar")->setText(find);
+            ctl<QLineEdit>(w, "EdReemplazar")->setText(with);
+            ctl<QCheckBox>(w, "ChkCeldaCompleta")->setChecked(wholeCell);
+            ctl<QComboBox>(w, "CbColumna")->setCurrentIndex(1 + field(name.constData()));
+            click(w, "BtnReemplazarTodo");
+        });
+        QVERIFY2(d().done(), qPrintable(d().problems()));
+        QCOMPARE(column(*l, name.constData()), expected);
     }
 
     // A value one line refuses changes no line, and the message names it.
@@ -499,7 +540,7 @@ private slots:
             QCOMPARE(gridCell(*l), (CellPos{3, pat}));
         });
         QCOMPARE(column(*l, "ape_pat"),
-                 (QStringList{u"MUÑOZ"_s, u"PEREZ"_s, u"ROJAS Soto"_s, u"MUNOZ"_s}));
+                 (QStringList{u"MUÑOZ"_s, u"PEREZ"_s, u"ROJAS SOTO"_s, u"MUNOZ"_s}));
     }
 };
 

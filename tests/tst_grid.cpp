@@ -513,6 +513,14 @@ private slots:
         row("RUT with dash and K", "rut", "9876543-k", "9876543", "K");
         row("RUT with dots only", "rut", "12.345.678", "12345678", "K"); // check kept
         row("voluntary affiliate's RUT", "rut_afi_volun", "7.654.321-6", "7654321", "6");
+        // A code takes the zeros of its list's width, whatever the file form.
+        row("payment type without its zero", "tipo_pago", "2", "02");
+        row("AFP code without its zero", "nom_AFP", "5", "05");
+        row("AFP code with its zero", "nom_AFP", "05", "05");
+        row("APV institution", "inst_apvi", "5", "005");
+        row("former fund", "cod_ex_caja", "15", "0015");
+        row("worker type of one character", "tipo_trab", "2", "2");
+        row("code of letters", "cod_mutual", "xy", "XY");
         row("decimal in whole pesos", "impo_afp", "1234,5", "", "",
             "[27] Impo. afp: «1234,5» tiene decimales, y este campo lleva un número entero.");
         row("ambiguous point", "cot_pactada", "1.234", "", "",

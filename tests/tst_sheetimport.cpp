@@ -9,6 +9,7 @@
 #include "engine/files/LineChecks.h"
 #include "engine/files/SheetImport.h"
 #include "engine/files/SpreadsheetExport.h"
+#include "engine/model/CodeLists.h"
 #include "engine/model/FieldTable.h"
 #include "engine/model/PlainCells.h"
 #include "engine/model/RxMem.h"
@@ -73,6 +74,37 @@ int firstFieldShaped(TextShape shape) {
     for (int f = 0; f < kFieldCount; ++f)
         if (kFields[std::size_t(f)].kind == Kind::Text && textShapeOf(f) == shape) return f;
     return -1;
+}
+
+// What a load said, when it said anything but that codes got the zeros of
+// their lists' widths; empty otherwise.
+QString otherThanCodeZeros(const LoadReport& report) {
+    for (const LoadNote& n : report.notes)
+        if (n.kind != LoadNote::Notice || n.line != 0 ||
+            !n.text.contains(u"códigos se completaron con ceros a la izquierda"_s))
+            return describeNotes(report);
+    return report.noteCount == qint64(report.notes.size()) ? QString() : describeNotes(report);
+}
+
+// Whether the separator form's lines `again` hold what `original` holds,
+// field by field, but for codes that got the zeros of their list's width
+// ("8" written "08"); the first difference otherwise.
+QString differsButForCodeZeros(const QByteArray& again, const QByteArray& original) {
+    const QList<QByteArray> a = again.split('\n'), o = original.split('\n');
+    if (a.size() != o.size()) return u"%1 lines, not %2"_s.arg(a.size()).arg(o.size());
+    for (qsizetype line = 0; line < a.size(); ++line) {
+        const QList<QByteArray> af = a[line].split(';'), of = o[line].split(';');
+        if (af.size() != of.size()) return u"line %1: %2 fields"_s.arg(line + 1).arg(af.size());
+        for (qsizetype f = 0; f < af.size(); ++f) {
+            const int width = f < kFieldCount ? codeWidthOfField(int(f)) : 0;
+            if (af[f] == of[f] ||
+                (width > 0 && of[f].size() < width && af[f] == of[f].rightJustified(width, '0')))
+                continue;
+            return u"line %1, field %2: «%3», not «%4»"_s.arg(line + 1).arg(f + 1).arg(
+                QString::fromLatin1(af[f]), QString::fromLatin1(of[f]));
+        }
+    }
+    return {};
 }
 
 } // namespace
@@ -259,7 +291,8 @@ private slots:
         QTest::addColumn<QString>("fieldName");
         QTest::addColumn<QString>("expected"); // the field's text; empty: refused
         QTest::newRow("code number without its zero") << number(5) << u"nom_AFP"_s << u"05"_s;
-        QTest::newRow("code text as typed") << text(u"5"_s) << u"nom_AFP"_s << u"5"_s;
+        QTest::newRow("code text without its zero") << text(u"5"_s) << u"nom_AFP"_s << u"05"_s;
+        QTest::newRow("text in lower case") << text(u"muñoz"_s) << u"ape_pat"_s << u"MUÑOZ"_s;
         QTest::newRow("code with its zero") << text(u"05"_s) << u"nom_AFP"_s << u"05"_s;
         QTest::newRow("period as a number") << number(32024) << u"remu_desde"_s << u"032024"_s;
         QTest::newRow("period as a date")
@@ -374,25 +407,44 @@ private slots:
     }
 
     // A .csv keeps no types: a period the sheet made a number of gets its
-    // month's zero back; codes, and anything else, stay as written.
-    void csvCellsAsWritten() {
+    // month's zero back. Other cells are taken as typed: a code without its
+    // zeros gets them, letters in lower case become capitals, and the load
+    // tells of each, once a field, with how many values and an example.
+    void csvCellsAsTyped() {
         const QString csv = tmp_.filePath(u"nomina.csv"_s);
-        writeAll(csv, "remu_desde;remu_hasta;nom_AFP;inst_apvi;ape_pat\r\n"
-                      "32024;000000;5;0;Muñoz\r\n"
-                      "122024;0;05;000;32024\r\n");
+        writeAll(csv, "remu_desde;remu_hasta;nom_AFP;inst_apvi;ape_pat;[2] DV\r\n"
+                      "32024;000000;5;0;Muñoz;k\r\n"
+                      "122024;0;05;000;32024;K\r\n"
+                      "122024;0;8;7;rojas;5\r\n");
         RxMem t;
         const LoadReport report = SheetImport(csv).load(t);
-        // Nothing noted but the fields no column holds.
-        QCOMPARE(report.noteCount, kFieldCount - 5);
-        for (const LoadNote& n : report.notes)
-            QVERIFY2(n.line == 0 && n.kind == LoadNote::FilledIn,
-                     qPrintable(LoadReport::describe(n)));
-        const QStringList expected[] = {{u"032024"_s, u"000000"_s, u"5"_s, u"0"_s, u"Muñoz"_s},
-                                        {u"122024"_s, u"0"_s, u"05"_s, u"000"_s, u"32024"_s}};
-        const char* names[] = {"remu_desde", "remu_hasta", "nom_AFP", "inst_apvi", "ape_pat"};
-        for (int row = 0; row < 2; ++row)
-            for (int k = 0; k < 5; ++k)
+        const QStringList expected[] = {
+            {u"032024"_s, u"000000"_s, u"05"_s, u"000"_s, u"MUÑOZ"_s, u"K"_s},
+            {u"122024"_s, u"0"_s, u"05"_s, u"000"_s, u"32024"_s, u"K"_s},
+            {u"122024"_s, u"0"_s, u"08"_s, u"007"_s, u"ROJAS"_s, u"5"_s}};
+        const char* names[] = {"remu_desde", "remu_hasta", "nom_AFP", "inst_apvi", "ape_pat", "dv"};
+        for (int row = 0; row < 3; ++row)
+            for (int k = 0; k < 6; ++k)
                 QCOMPARE(t.textAt(row, field(names[k])), expected[row][k]);
+        // Besides the fields no column holds, only notices.
+        QCOMPARE(report.lossCount, kFieldCount - 6);
+        QStringList notes;
+        for (const LoadNote& n : report.notes) {
+            QCOMPARE(n.line, 0);
+            if (n.kind == LoadNote::FilledIn) continue;
+            QCOMPARE(n.kind, LoadNote::Notice);
+            notes << LoadReport::describe(n);
+        }
+        QCOMPARE(notes, (QStringList{
+                            u"Aviso: [2] DV: 1 valor tenía minúsculas y se guardó en mayúsculas "
+                            u"(«k» quedó «K»)."_s,
+                            u"Aviso: [3] Apellido Paterno: 2 valores tenían minúsculas y se "
+                            u"guardaron en mayúsculas (como «Muñoz», que quedó «MUÑOZ»)."_s,
+                            u"Aviso: [26] AFP: 2 códigos se completaron con ceros a la izquierda "
+                            u"(como «5», que quedó «05»)."_s,
+                            u"Aviso: [40] Inst. APVI: 2 códigos se completaron con ceros a la "
+                            u"izquierda (como «0», que quedó «000»)."_s,
+                        }));
         QCOMPARE(sheetCellValue(text(u"32024"_s), field("remu_desde"), true).front().text,
                  u"032024"_s);
         QCOMPARE(sheetCellValue(text(u"32024"_s), field("remu_desde")).front().text, u"32024"_s);
@@ -442,7 +494,10 @@ private slots:
     }
 
     // The program's own workbook, read back without changes, gives the same
-    // lines: written in either form, the same bytes as the file it came from.
+    // lines: written in either form, the same bytes as the file it came from,
+    // but for the codes the table held without their zeros ("8" for the AFP
+    // "08", as the position form's load keeps it and a separated file may
+    // hold it): the field rule gives them their zeros, and the load says so.
     void roundTripThroughTheWorkbook_data() {
         QTest::addColumn<int>("form");
         QTest::newRow("position") << int(FileForm::Position);
@@ -466,11 +521,19 @@ private slots:
         QVERIFY2(sheet.columns().question().isEmpty(), qPrintable(sheet.columns().question()));
         RxMem back;
         const LoadReport report = sheet.load(back);
-        QCOMPARE(report.noteCount, 0);
+        QVERIFY2(!report.losesData(), qPrintable(describeNotes(report)));
+        QVERIFY2(report.noteCount > 0, "the generated lines hold codes without their zeros");
+        const QString others = otherThanCodeZeros(report);
+        QVERIFY2(others.isEmpty(), qPrintable(others));
         QCOMPARE(back.recordCount(), 300);
         const QString again = tmp_.filePath(u"de-vuelta.txt"_s);
         writeDeclaration(again, FileForm(form), back);
-        QCOMPARE(readAll(again), readAll(original));
+        if (FileForm(form) == FileForm::Position) {
+            QCOMPARE(readAll(again), readAll(original));
+        } else {
+            const QString difference = differsButForCodeZeros(readAll(again), readAll(original));
+            QVERIFY2(difference.isEmpty(), qPrintable(difference));
+        }
     }
 
     // Lines beyond a worksheet's rows go on in the export's further sheets,
@@ -499,7 +562,9 @@ private slots:
     }
 
     // A file of separated lines under a row of titles, as a .csv: read back,
-    // it gives the same lines as the file itself, in either encoding.
+    // it gives the same lines as the file itself, in either encoding, but
+    // for its codes without their zeros, which get them (and the load says
+    // so).
     void roundTripThroughACsv_data() {
         QTest::addColumn<bool>("utf8");
         QTest::newRow("Windows-1252") << false;
@@ -527,13 +592,21 @@ private slots:
         QVERIFY(sheet.columns().titled);
         RxMem back;
         const LoadReport report = sheet.load(back);
-        QVERIFY2(report.noteCount == 0, qPrintable(describeNotes(report)));
+        QVERIFY2(!report.losesData(), qPrintable(describeNotes(report)));
+        const QString others = otherThanCodeZeros(report);
+        QVERIFY2(others.isEmpty(), qPrintable(others));
         for (const FileForm form : {FileForm::Separator, FileForm::Position}) {
             const QString expected = tmp_.filePath(u"esperado.txt"_s);
             const QString again = tmp_.filePath(u"de-vuelta.txt"_s);
             writeDeclaration(expected, form, generated);
             writeDeclaration(again, form, back);
-            QCOMPARE(readAll(again), readAll(expected));
+            if (form == FileForm::Position) {
+                QCOMPARE(readAll(again), readAll(expected));
+            } else {
+                const QString difference =
+                    differsButForCodeZeros(readAll(again), readAll(expected));
+                QVERIFY2(difference.isEmpty(), qPrintable(difference));
+            }
         }
     }
 
@@ -567,6 +640,14 @@ private slots:
             u"ABC"_s,
             u"muñoz é"_s,
             u"MUÑOZ"_s,
+            u"pérez y ÿ µ ß"_s,
+            u"sucursal norte"_s,
+            u"abcdefghijklmnopqrstuvwxyz{}`@[]"_s,
+            u"k"_s,
+            u"7"_s,
+            u"007"_s,
+            u"12 "_s,
+            u"afp"_s,
             u"€"_s,
             u"a\tb"_s,
             u"12345678K"_s,
@@ -586,18 +667,33 @@ private slots:
                     bytes.append(PlainCells::kPlainSlack, '9');
                     t.append();
                     RecordRef line = t.pending();
-                    const bool taken = plain.put(line, f, std::string_view(bytes.data(), size));
+                    RuleChanges straightChanges;
+                    const bool taken =
+                        plain.put(line, f, std::string_view(bytes.data(), size), straightChanges);
                     t.post();
                     if (!taken) continue;
                     const RecordView straight = t.recordAt(t.recordCount() - 1);
                     t.append();
+                    RuleChanges typedChanges;
                     try {
-                        for (const TypedCell& v : sheetCellValue(text(sample), f))
+                        for (const TypedCell& v : sheetCellValue(text(sample), f)) {
                             t.setTextOrClear(v.field, v.text);
+                            typedChanges.capitals = typedChanges.capitals || v.changed.capitals;
+                            typedChanges.zeros = typedChanges.zeros || v.changed.zeros;
+                        }
                     } catch (const ConversionError& e) {
                         QFAIL(qPrintable(u"%1 «%2»: taken straight, refused typed: %3"_s.arg(
                             fieldTitle(f), sample, e.message())));
                     }
+                    // Both ways tell the same of what the field rule changed.
+                    QVERIFY2(straightChanges.capitals == typedChanges.capitals &&
+                                 straightChanges.zeros == typedChanges.zeros,
+                             qPrintable(u"%1 «%2»: changes straight %3%4, typed %5%6"_s
+                                            .arg(fieldTitle(f), sample)
+                                            .arg(straightChanges.capitals)
+                                            .arg(straightChanges.zeros)
+                                            .arg(typedChanges.capitals)
+                                            .arg(typedChanges.zeros)));
                     t.post();
                     const RecordView typed = t.recordAt(t.recordCount() - 1);
                     for (int g = 0; g < kFieldCount; ++g)

@@ -253,14 +253,16 @@ private slots:
                                             << "01 Remuneraciones del mes"
                                             << "tipo_pago"
                                             << "01" << true;
+        // A code typed without its zeros gets them, as typing it into a
+        // cell does.
         QTest::newRow("payment type typed") << "Tipo Pago"
                                             << "5"
                                             << "tipo_pago"
-                                            << "5" << false;
+                                            << "05" << false;
         QTest::newRow("payment type typed, listed") << "Tipo Pago"
                                                     << "2"
                                                     << "tipo_pago"
-                                                    << "2" << true;
+                                                    << "02" << true;
         QTest::newRow("ccaf") << "Código CCAF"
                               << "02 La Araucana"
                               << "cod_CCAF"
@@ -422,8 +424,8 @@ private slots:
         QCOMPARE(d().last().kind, ScriptedDialogs::Kind::Ask);
         QCOMPARE(d().last().defaultButton, ui::Button::Cancel);
         const QStringList after = column(*l, f.constData());
-        if (apply)
-            QCOMPARE(after, QStringList(after.size(), typed));
+        if (apply) // stored as typing it into a cell stores it
+            QCOMPARE(after, QStringList(after.size(), typed.toUpper()));
         else
             QCOMPARE(after, before);
         QCOMPARE(l->hasUnsavedChanges(), apply);
@@ -532,7 +534,7 @@ private slots:
         QTest::newRow("cost centre") << "Dos1"
                                      << " Sucursal Ñuñoa "
                                      << "centro_costo"
-                                     << " Sucursal Ñuñoa ";
+                                     << " SUCURSAL ÑUÑOA ";
         QTest::newRow("empty cost centre") << "Dos1"
                                            << ""
                                            << "centro_costo"
@@ -572,6 +574,44 @@ private slots:
         QCOMPARE(selectedRows(*l), QList<int>());
         QCOMPARE(l->table().row(), 6); // the last line changed
         QCOMPARE(l->grid()->currentIndex().row(), 6);
+    }
+
+    // A cost centre typed in lower case is stored as typing it into the grid
+    // stores it, in capitals. All by keys, as in the program: two lines with
+    // Shift+Down, the Asignar menu with Alt+N, its second entry, the text,
+    // Enter to "Aceptar" and Enter there.
+    void costCentreByKeysIsStoredAsTyped() {
+        AppMessage enterAsTab;
+        qApp->installEventFilter(&enterAsTab);
+        const auto removeFilter = qScopeGuard([&] { qApp->removeEventFilter(&enterAsTab); });
+        auto l = listingOf(tmp_, 4);
+        showGrid(*l);
+        const QStringList before = column(*l, "centro_costo");
+        QTest::keyClick(l->grid(), Qt::Key_Down, Qt::ShiftModifier);
+        QCOMPARE(selectedRows(*l), (QList<int>{0, 1}));
+        auto* menu = l->findChild<QMenu*>(u"PopupMenu3"_s);
+        QVERIFY(menu);
+        QTest::keyClick(l->grid(), Qt::Key_N, Qt::AltModifier);
+        QTRY_COMPARE(QApplication::activePopupWidget(), menu);
+        while (menu->activeAction() != l->findChild<QAction*>(u"Dos1"_s) &&
+               menu->actions().indexOf(menu->activeAction()) < menu->actions().size() - 1)
+            QTest::keyClick(menu, Qt::Key_Down);
+        QCOMPARE(menu->activeAction(), l->findChild<QAction*>(u"Dos1"_s));
+        const ModalAction modal = whenModalAppears([&](QWidget* w) {
+            QCOMPARE(w->objectName(), u"FrmAsigCentroCosto"_s);
+            auto* edit = ctl<QLineEdit>(w, "Edit1");
+            QTRY_COMPARE(QApplication::focusWidget(), edit);
+            typeText(edit, u"sucursal ñuñoa"_s);
+            QTest::keyClick(edit, Qt::Key_Return);
+            QCOMPARE(QApplication::focusWidget(), ctl(w, "BitBtn1"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QVERIFY(!w->isVisible());
+        });
+        QTest::keyClick(menu, Qt::Key_Return);
+        QTRY_VERIFY(modal.ran());
+        const QStringList after = column(*l, "centro_costo");
+        QCOMPARE(after.mid(0, 2), QStringList(2, u"SUCURSAL ÑUÑOA"_s));
+        QCOMPARE(after.mid(2), before.mid(2));
     }
 
     // A cost centre with a character the file cannot hold is refused with

@@ -57,17 +57,27 @@ void plainAsTyped(RxMem& table, const PlainCells& plain, const SheetRows& sheet,
     padded.append(PlainCells::kPlainSlack, 'x');
     table.append();
     RecordRef line = table.pending();
-    const bool taken = plain.put(line, field, std::string_view(padded.data(), bytes.size()));
+    RuleChanges straightChanges;
+    const bool taken =
+        plain.put(line, field, std::string_view(padded.data(), bytes.size()), straightChanges);
     table.post();
     if (!taken) return;
     const RecordView straight = table.recordAt(table.recordCount() - 1);
     table.append();
+    RuleChanges typedChanges;
     try {
-        for (const TypedCell& v : sheetCellValue(sheet.decodeCell(bytes), field))
+        for (const TypedCell& v : sheetCellValue(sheet.decodeCell(bytes), field)) {
             table.setTextOrClear(v.field, v.text);
+            typedChanges.capitals = typedChanges.capitals || v.changed.capitals;
+            typedChanges.zeros = typedChanges.zeros || v.changed.zeros;
+        }
     } catch (const ConversionError& e) {
         FUZZ_CHECK(false, e.message() + u'\n' + fuzz::shown(input));
     }
+    // The same account of what the field rule changed, both ways.
+    FUZZ_CHECK(straightChanges.capitals == typedChanges.capitals &&
+                   straightChanges.zeros == typedChanges.zeros,
+               QString::number(field) + u'\n' + fuzz::shown(input));
     table.post();
     const RecordView typed = table.recordAt(table.recordCount() - 1);
     for (int g = 0; g < kFieldCount; ++g)

@@ -1,6 +1,6 @@
 #include "CodeNames.h"
 
-#include "engine/codes/CodeLists.h"
+#include "engine/model/CodeLists.h"
 #include "engine/model/FieldTable.h"
 #include "engine/model/FieldValues.h"
 #include "engine/util/CodePage.h"

@@ -1,7 +1,7 @@
 #include "LineChecks.h"
 
 #include "DeclarationFile.h"
-#include "engine/codes/CodeLists.h"
+#include "engine/model/CodeLists.h"
 #include "engine/model/FieldValues.h"
 #include "engine/model/Record.h"
 #include "engine/model/RxMem.h"

@@ -1,7 +1,7 @@
 #include "SheetImport.h"
 
 #include "LineChecks.h"
-#include "engine/codes/CodeLists.h"
+#include "engine/model/CodeLists.h"
 #include "engine/model/FieldTable.h"
 #include "engine/model/PlainCells.h"
 #include "engine/model/Record.h"
@@ -87,22 +87,13 @@ QString listed(const QStringList& items) {
 // number put there lost the zeros it starts with (5 for the code "05",
 // 32024 for the period "032024"); 0 for other fields.
 int zerosWidth(int field) {
-    static const std::array<int, kFieldCount> widths = [] {
-        std::array<int, kFieldCount> out{};
-        for (int f = 0; f < kFieldCount; ++f) {
-            if (const int list = codeListOfField(f);
-                list >= 0 && !codeLists()[std::size_t(list)].letters)
-                out[std::size_t(f)] = codeLists()[std::size_t(list)].width;
-            else if (textShapeOf(f) == TextShape::Period)
-                out[std::size_t(f)] = kFields[std::size_t(f)].size;
-        }
-        return out;
-    }();
-    return widths[std::size_t(field)];
+    if (const int width = codeWidthOfField(field); width > 0) return width;
+    return textShapeOf(field) == TextShape::Period ? kFields[std::size_t(field)].size : 0;
 }
 
-// A number cell gets those zeros back; a text of anything else stays as it
-// is.
+// A number cell gets those zeros back: a number has none to lose, the
+// sheet took them. A text keeps its own; the field rule gives a code its
+// zeros, and the load tells of it.
 QString withZeros(int field, const QString& text) {
     const QString t = text.trimmed();
     if (t.isEmpty() || !std::all_of(t.begin(), t.end(), [](QChar c) { return c.isDigit(); }))
@@ -113,9 +104,9 @@ QString withZeros(int field, const QString& text) {
 
 // A .csv keeps no types: a text of digits there may be a number the sheet
 // made of a period, and lost the zero of a month before October: "32024"
-// is no period, and gets it back. Other texts stay as written, codes too:
-// "4" and "04" are the same code to the line checks, the position form
-// writes both as "04", and a file's own "4" comes back as it was.
+// is no period, and gets it back. Other texts are taken as typed: the field
+// rule gives a code ("4") its zeros ("04") and letters their capitals, and
+// the load's report counts them.
 bool periodWithoutZero(int field, std::string_view digits) {
     return textShapeOf(field) == TextShape::Period &&
            digits.size() + 1 == std::size_t(kFields[std::size_t(field)].size) &&
@@ -297,6 +288,55 @@ SheetColumns matchColumns(const std::vector<SheetCell>& firstRow) {
 
 namespace {
 
+// What the field rule changed in the cells of a load, by field: counted, with
+// the first such value and what it became, and told in the load's report.
+class RuleCounts {
+public:
+    // `was` and `now` give the first value's texts, asked for only then.
+    template <typename Was, typename Now>
+    void count(int field, RuleChanges changed, const Was& was, const Now& now) {
+        for (Kind k : {Capitals, Zeros}) {
+            if (!(k == Capitals ? changed.capitals : changed.zeros)) continue;
+            Count& c = counts_[std::size_t(field)][k];
+            if (c.values++ == 0) {
+                c.was = was();
+                c.now = now();
+            }
+        }
+    }
+
+    // A notice a field and change, in field order.
+    void report(LoadReport& report) const {
+        for (int f = 0; f < kFieldCount; ++f)
+            for (Kind k : {Capitals, Zeros})
+                if (const Count& c = counts_[std::size_t(f)][k]; c.values > 0)
+                    report.add({0, f, LoadNote::Notice, sentence(f, k, c)});
+    }
+
+private:
+    enum Kind { Capitals, Zeros };
+    struct Count {
+        qint64 values = 0;
+        QString was, now;
+    };
+    static QString sentence(int field, Kind k, const Count& c) {
+        const bool one = c.values == 1;
+        const QString what =
+            k == Capitals
+                ? (one ? QStringLiteral("1 valor tenía minúsculas y se guardó en mayúsculas")
+                       : QStringLiteral("%1 valores tenían minúsculas y se guardaron en "
+                                        "mayúsculas")
+                             .arg(c.values))
+                : (one ? QStringLiteral("1 código se completó con ceros a la izquierda")
+                       : QStringLiteral("%1 códigos se completaron con ceros a la izquierda")
+                             .arg(c.values));
+        const QString example = one ? QStringLiteral("«%1» quedó «%2»").arg(c.was, c.now)
+                                    : QStringLiteral("como «%1», que quedó «%2»").arg(c.was, c.now);
+        return QStringLiteral("%1: %2 (%3).").arg(fieldTitle(field), what, example);
+    }
+    std::array<std::array<Count, 2>, kFieldCount> counts_{};
+};
+
 std::unique_ptr<SheetRows> openByExtension(const QString& path) {
     return QFileInfo(path).suffix().compare(QLatin1String("xlsx"), Qt::CaseInsensitive) == 0
                ? openWorkbook(path)
@@ -447,10 +487,16 @@ LoadReport SheetImport::load(RxMem& table, Progress* progress) {
 
     // A cell the plain way cannot take: through the typing rules, and a
     // note when they refuse it.
+    RuleCounts ruled;
     const auto take = [&](qint64 line, std::size_t column, int field, const SheetCell& cell) {
         try {
-            for (const TypedCell& value : sheetCellValue(cell, field, untyped))
+            for (const TypedCell& value : sheetCellValue(cell, field, untyped)) {
                 table.setTextOrClear(value.field, value.text);
+                ruled.count(
+                    value.field, value.changed,
+                    [&] { return cell.type == SheetCell::Type::Text ? cell.text : value.text; },
+                    [&] { return value.text; });
+            }
         } catch (const ConversionError& e) {
             notes.push_back(
                 {line, field, LoadNote::Replaced,
@@ -560,8 +606,13 @@ LoadReport SheetImport::load(RxMem& table, Progress* progress) {
                 std::copy(bytes.begin(), bytes.end(), period + 1);
                 bytes = std::string_view(period, bytes.size() + 1);
             }
-            if (!plain.put(record, c.field, bytes))
+            RuleChanges changed;
+            if (!plain.put(record, c.field, bytes, changed))
                 take(line, i, c.field, rows_->decodeCell(cells[i]));
+            else if (changed.capitals || changed.zeros)
+                ruled.count(
+                    c.field, changed, [&] { return rows_->decodeCell(cells[i]).text; },
+                    [&] { return record.text(c.field); });
         }
         if (cells.size() != columns) {
             for (std::size_t k = columns; k < cells.size(); ++k)
@@ -652,6 +703,7 @@ LoadReport SheetImport::load(RxMem& table, Progress* progress) {
                                  n == 1 ? QStringLiteral("su valor")
                                         : QStringLiteral("sus %1 valores").arg(counted(n)),
                                  n == 1 ? QStringLiteral("cargó") : QStringLiteral("cargaron"))});
+    ruled.report(report);
     if (emptyRows > 0)
         report.add({0, -1, LoadNote::Notice,
                     emptyRows == 1

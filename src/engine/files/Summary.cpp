@@ -1,7 +1,7 @@
 #include "Summary.h"
 
-#include "engine/codes/CodeLists.h"
 #include "engine/codes/CodeNames.h"
+#include "engine/model/CodeLists.h"
 #include "engine/model/Record.h"
 #include "engine/model/RxMem.h"
 #include "engine/util/CodePage.h"

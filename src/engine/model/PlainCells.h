@@ -2,6 +2,7 @@
 
 #include "FieldTable.h"
 #include "Record.h"
+#include "TypedCell.h"
 
 #include <algorithm>
 #include <array>
@@ -15,11 +16,13 @@
 namespace solvanta {
 
 // The plain values most cells of a spreadsheet hold (digits, a decimal
-// number, a short text) put straight into a line, as readTypedCell and then
-// RxMem::setTextOrClear would put them, without making texts of them: a
-// load of many cells. put() returns false, with the line untouched, for any
-// other value, which then takes that way. It runs for every cell of a load,
-// so it lives here to be inlined into the load's loop.
+// number, a short text, a code) put straight into a line, as readTypedCell
+// and then RxMem::setTextOrClear would put them, without making texts of
+// them: a load of many cells. The field rule holds here too: letters go in
+// capitals, a code of digits gets its list's zeros, and `changed` says so
+// as readTypedCell's does. put() returns false, with the line untouched,
+// for any other value, which then takes that way. It runs for every cell of
+// a load, so it lives here to be inlined into the load's loop.
 //
 // It reads the cell's bytes a word at a time: the caller keeps the
 // kPlainSlack bytes after them readable.
@@ -28,18 +31,24 @@ public:
     static constexpr std::size_t kPlainSlack = 8;
     // Cells in UTF-8, or else in Windows-1252.
     explicit PlainCells(bool utf8);
-    bool put(RecordRef& line, int field, std::string_view bytes) const;
+    // `changed` gets what the rule changed (it is never cleared here).
+    bool put(RecordRef& line, int field, std::string_view bytes, RuleChanges& changed) const;
 
 private:
-    enum class Way : unsigned char { Text, Number, Decimal, Integer, RutNumber, RutText };
+    enum class Way : unsigned char { Text, Code, Number, Decimal, Integer, RutNumber, RutText };
     struct Plan {
         FieldSlot slot;
         unsigned char size;
         Way way;
+        unsigned char codeWidth; // Code: the list's width
     };
     // A text with characters beyond ASCII.
-    bool putLetters(std::byte* record, const Plan& p, std::string_view bytes) const;
+    bool putLetters(std::byte* record, const Plan& p, std::string_view bytes,
+                    RuleChanges& changed) const;
+    bool putCode(std::byte* record, const Plan& p, std::string_view bytes,
+                 RuleChanges& changed) const;
     std::array<Plan, kFieldCount> plans_{};
+    std::array<char, 256> upper_{}; // each byte's capital in the code page
     bool utf8_;
     char separator_; // of the decimals
 };
@@ -70,6 +79,40 @@ inline std::uint64_t firstOf(std::uint64_t w, std::size_t n, unsigned char fill)
 inline bool allWithin(std::uint64_t w, unsigned char lo, unsigned char hi) {
     return (w & kHigh) == 0 && ((w + kEach * (0x80 - lo)) & kHigh) == kHigh &&
            ((w + kEach * (0x7F - hi)) & kHigh) == 0;
+}
+
+// The small letters a to z among bytes that are all ASCII: the high bit of
+// each such byte.
+inline std::uint64_t smallLetters(std::uint64_t w) {
+    return (w + kEach * (0x80 - 'a')) & ~(w + kEach * (0x7F - 'z')) & kHigh;
+}
+
+// Copies n printable ASCII characters from p on to out with their letters
+// in capitals; whether any letter was small.
+inline bool upperAscii(const char* p, std::size_t n, char* out) {
+    bool any = false;
+    if constexpr (kWords) {
+        for (; n >= 8; p += 8, out += 8, n -= 8) {
+            std::uint64_t w = word(p);
+            const std::uint64_t small = smallLetters(w);
+            any = any || small != 0;
+            w -= small >> 2; // 0x80 >> 2 is the distance from "a" to "A"
+            std::memcpy(out, &w, 8);
+        }
+        if (n == 0) return any;
+        std::uint64_t w = firstOf(word(p), n, 'A');
+        const std::uint64_t small = smallLetters(w);
+        w -= small >> 2;
+        std::memcpy(out, &w, n);
+        return any || small != 0;
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        const char c = p[i];
+        const bool small = c >= 'a' && c <= 'z';
+        any = any || small;
+        out[i] = small ? char(c - 'a' + 'A') : c;
+    }
+    return any;
 }
 
 // Printable ASCII, n characters from p on.
@@ -114,17 +157,25 @@ inline std::optional<std::uint64_t> digits(const char* p, std::size_t n) {
 
 } // namespace cellbytes
 
-inline bool PlainCells::put(RecordRef& line, int field, std::string_view bytes) const {
+inline bool PlainCells::put(RecordRef& line, int field, std::string_view bytes,
+                            RuleChanges& changed) const {
     const Plan& p = plans_[std::size_t(field)];
     std::byte* record = line.bytes();
     if (p.way == Way::Text) {
-        // Printable ASCII is the same bytes in the table's code page.
+        // Printable ASCII is the same bytes in the table's code page; its
+        // small letters have their capitals there too.
         if (bytes.size() <= p.size && cellbytes::printable(bytes.data(), bytes.size())) {
+            char upper[256];
+            if (cellbytes::upperAscii(bytes.data(), bytes.size(), upper)) {
+                changed.capitals = true;
+                bytes = std::string_view(upper, bytes.size());
+            }
             slot::putText(record, p.slot, p.size, bytes);
             return true;
         }
-        return putLetters(record, p, bytes);
+        return putLetters(record, p, bytes, changed);
     }
+    if (p.way == Way::Code) return putCode(record, p, bytes, changed);
     if (bytes.empty()) {
         if (p.way == Way::RutText)
             slot::putText(record, p.slot, p.size, bytes);
@@ -178,6 +229,7 @@ inline bool PlainCells::put(RecordRef& line, int field, std::string_view bytes) 
         return true;
     }
     case Way::Text:
+    case Way::Code:
         break;
     }
     return false;

@@ -1,9 +1,13 @@
 #include "TypedCell.h"
 
+#include "CodeLists.h"
 #include "FieldTable.h"
+#include "engine/util/CodePage.h"
 #include "engine/util/Errors.h"
 #include "engine/util/NumberText.h"
 #include "engine/util/StrUtil.h"
+
+#include <algorithm>
 
 namespace solvanta {
 
@@ -26,6 +30,23 @@ QString fitted(int field, const QString& text) {
     return text.left(end);
 }
 
+// A text field's value in its stored form: capitals, and a code of digits
+// alone with the zeros its list's width asks for.
+TypedCell storedText(int field, const QString& typed) {
+    const QString kept = fitted(field, typed);
+    TypedCell cell{field, cp1252::upper(kept)};
+    cell.changed.capitals = cell.text != kept;
+    if (const int width = codeWidthOfField(field); width > 0) {
+        const QString code = cell.text.trimmed();
+        if (!code.isEmpty() && code.size() < width &&
+            std::all_of(code.begin(), code.end(), [](QChar c) { return c >= u'0' && c <= u'9'; })) {
+            cell.text = code.rightJustified(width, u'0');
+            cell.changed.zeros = true;
+        }
+    }
+    return cell;
+}
+
 } // namespace
 
 std::vector<TypedCell> readTypedCell(int field, const QString& typed) {
@@ -37,7 +58,10 @@ std::vector<TypedCell> readTypedCell(int field, const QString& typed) {
         if (!rut)
             throw ConversionError(QStringLiteral("%1: %2").arg(fieldTitle(field), notARut(typed)));
         std::vector<TypedCell> cells{{field, rut->digits}};
-        if (!rut->check.isNull()) cells.push_back({checkFieldOf(field), QString(rut->check)});
+        if (!rut->check.isNull())
+            cells.push_back({checkFieldOf(field),
+                             QString(rut->check),
+                             {.capitals = typed.trimmed().endsWith(u'k')}});
         return cells;
     }
     if (f.kind == Kind::Number) {
@@ -46,7 +70,8 @@ std::vector<TypedCell> readTypedCell(int field, const QString& typed) {
             throw ConversionError(QStringLiteral("%1: %2").arg(fieldTitle(field), value.problem));
         return {{field, numtext::format(*value.value)}};
     }
-    return {{field, f.kind == Kind::Text ? fitted(field, typed) : typed}};
+    if (f.kind == Kind::Text) return {storedText(field, typed)};
+    return {{field, typed}};
 }
 
 } // namespace solvanta

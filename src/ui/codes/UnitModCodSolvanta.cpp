@@ -1,6 +1,6 @@
 #include "UnitModCodSolvanta.h"
 
-#include "engine/codes/CodeLists.h"
+#include "engine/model/CodeLists.h"
 #include "engine/util/StrUtil.h"
 #include "ui/help/UFrmAyudaParametros.h"
 #include "ui/widgets/Controls.h"

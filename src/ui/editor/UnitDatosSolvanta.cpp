@@ -1,9 +1,10 @@
 #include "UnitDatosSolvanta.h"
 
-#include "engine/codes/CodeLists.h"
 #include "engine/files/DeclarationFile.h"
+#include "engine/model/CodeLists.h"
 #include "engine/model/FieldTable.h"
 #include "engine/model/FieldValues.h"
+#include "engine/model/TypedCell.h"
 #include "engine/util/CodePage.h"
 #include "engine/util/DateText.h"
 #include "engine/util/Errors.h"
@@ -16,6 +17,7 @@
 #include "ui/widgets/EntryControls.h"
 #include "ui/widgets/RadioGroup.h"
 
+#include <QAction>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -44,6 +46,9 @@ enum class Store {
     Number, // read as a number (a list: its first characters), stored as a number
     Count,  // empty: the number 0; otherwise read as a number
 };
+
+// The fix a problem of the strip offers, in its item.
+constexpr int kFixRole = Qt::UserRole + 1;
 
 // Checks made while storing, each with its message on the first tab.
 enum class Check { None, TipoPago, TipoTrab, CodMov };
@@ -113,7 +118,6 @@ struct ControlDef {
     Check check = Check::None;
     int columns = 1;
     int start = -1;             // Radio: item chosen when the window is created
-    int otherwise = -1;         // Radio: item for a value of no item (-1: none)
     const char* none = nullptr; // stored for an empty text or no item chosen
     Add add = Add::None;
     const char16_t* guard = nullptr; // the field's label in the guarded stretches
@@ -125,7 +129,7 @@ const ControlDef kControls[] = {
     // Tab 1, worker
     {.name = "EdRut", .kind = Ctl::Rut, .field = Field::Rut, .label = u"RUT", .group = 0, .row = 0, .col = 0, .size = 10},
     {.name = "EdDV", .kind = Ctl::Check, .field = Field::Dv, .label = u"DV", .group = 0, .row = 0, .col = 1},
-    {.name = "RGpSexo", .kind = Ctl::Radio, .field = Field::Sexo, .label = u"Sexo", .group = 0, .row = 0, .col = 2, .columns = 2, .otherwise = 1, .none = "M", .add = Add::Item0},
+    {.name = "RGpSexo", .kind = Ctl::Radio, .field = Field::Sexo, .label = u"Sexo", .group = 0, .row = 0, .col = 2, .columns = 2, .none = "M", .add = Add::Item0},
     {.name = "EdApepat", .kind = Ctl::Text, .field = Field::ApePat, .label = u"Apellido Paterno", .group = 0, .row = 1, .col = 0},
     {.name = "EdApeMat", .kind = Ctl::Text, .field = Field::ApeMat, .label = u"Apellido Materno", .group = 0, .row = 1, .col = 1},
     {.name = "EdNombres", .kind = Ctl::Text, .field = Field::Nombres, .label = u"Nombres", .group = 0, .row = 1, .col = 2},
@@ -148,7 +152,7 @@ const ControlDef kControls[] = {
     {.name = "CuEdAsigFamiliar", .kind = Ctl::Number, .field = Field::AsigFam, .label = u"Asig. Familiar", .group = 1, .row = 6, .col = 1, .store = Store::Number, .guard = u"Asignación Familiar"},
     {.name = "CuEdAsigRetro", .kind = Ctl::Number, .field = Field::AsigFamRet, .label = u"Asig. Fam. Retroactiva", .group = 1, .row = 6, .col = 2, .store = Store::Number, .guard = u"Asig. Fam Retroactiva"},
     {.name = "CuEdReintegro", .kind = Ctl::Number, .field = Field::ReintCargas, .label = u"Reintegro Car. Fam.", .group = 1, .row = 7, .col = 0, .store = Store::Number, .guard = u"Reintegro Cargas"},
-    {.name = "RGSubsiTrabajador", .kind = Ctl::Radio, .field = Field::SubTrabJov, .label = u"Subsidio Trabajador Joven", .group = 1, .row = 7, .col = 1, .columns = 2, .start = 1, .otherwise = 1, .none = "N"},
+    {.name = "RGSubsiTrabajador", .kind = Ctl::Radio, .field = Field::SubTrabJov, .label = u"Subsidio Trabajador Joven", .group = 1, .row = 7, .col = 1, .columns = 2, .start = 1, .none = "N"},
     // Tab 2, AFP
     {.name = "CBxAfp", .kind = Ctl::List, .field = Field::NomAfp, .label = u"Nombre AFP", .group = 2, .row = 0, .col = 0, .store = Store::Number, .add = Add::First, .guard = u"Nombre AFP"},
     {.name = "CuEdImpoAFP", .kind = Ctl::Number, .field = Field::ImpoAfp, .label = u"Imponible AFP", .group = 2, .row = 0, .col = 1, .store = Store::Number, .guard = u"Imponible AFP"},
@@ -653,18 +657,19 @@ void TFrmDatosSolvanta::loadDefaults() {
 
 namespace {
 
-// The item of a radio group that shows the value; letters match in either
-// case.
+// The item of a radio group that shows the value exactly ("f" is no "F");
+// -1, none chosen, for a value no item shows.
 int radioItem(const ControlDef& d, const QString& value) {
     const std::vector<AllowedValue> choices = choicesOf(d);
     for (std::size_t i = 0; i < choices.size(); ++i)
-        if (value.compare(QLatin1String(choices[i].value), Qt::CaseInsensitive) == 0) return int(i);
-    // A value offered by no item of its own shows as the item of another.
+        if (value == QLatin1String(choices[i].value)) return int(i);
+    // An allowed value offered by no item of its own shows as the item of
+    // another.
     if (const FieldValues* v = valuesOf(d.field))
         for (const AllowedValue& a : v->allowed())
             if (a.shownAs && value == QLatin1String(a.value))
                 return radioItem(d, QLatin1String(a.shownAs));
-    return d.otherwise;
+    return -1;
 }
 
 // A text that both file forms write without its trailing blanks (the
@@ -775,7 +780,8 @@ Outcome outcomeOf(const ControlDef& d, const QWidget* w, int index, bool touched
     case Ctl::List: {
         const QString text = static_cast<const CodeList*>(w)->text();
         const CodeListDef& l = listOf(d);
-        const QString code = l.wholeEntry ? text : text.left(l.width);
+        // An entry stored whole keeps what its field holds.
+        const QString code = text.left(l.wholeEntry ? def(d.field).size : l.width);
         if (d.check == Check::TipoPago && text.isEmpty())
             throw CheckFailure{QStringLiteral("El Tipo de Pago está vacio"), index};
         if (d.store == Store::Text) return orNone(code);
@@ -813,7 +819,9 @@ void TFrmDatosSolvanta::loadLine() {
             break;
         case Ctl::Check:
         case Ctl::Text:
-            static_cast<UpperEdit*>(w)->setValue(withoutFill(d, field, value));
+            // As the line holds it, letters in lower case too: what the user
+            // types there goes in capitals.
+            static_cast<UpperEdit*>(w)->setHeld(withoutFill(d, field, value));
             break;
         case Ctl::Digits:
             static_cast<QLineEdit*>(w)->setText(withoutFill(d, field, value));
@@ -850,7 +858,8 @@ void TFrmDatosSolvanta::loadLine() {
                     entry.clear(); // not a number, or a list entry without a code
                 }
             }
-            static_cast<CodeList*>(w)->setText(entry);
+            // A code that no entry has shows as the line holds it.
+            static_cast<CodeList*>(w)->setText(entry.isEmpty() ? value : entry);
             break;
         }
         case Ctl::Radio:
@@ -912,6 +921,10 @@ QWidget* TFrmDatosSolvanta::buildProblemsStrip() {
     next->setObjectName(QStringLiteral("BtnSiguiente"));
     next->setToolTip(QStringLiteral("Graba esta línea y muestra la siguiente con problemas (F8)"));
     next->setAutoDefault(false);
+    fixButton_ = new QPushButton(strip);
+    fixButton_->setObjectName(QStringLiteral("BtnUsar"));
+    fixButton_->setAutoDefault(false);
+    fixButton_->hide();
     auto* buttons = new QVBoxLayout;
     buttons->addWidget(previous);
     buttons->addWidget(next);
@@ -920,11 +933,15 @@ QWidget* TFrmDatosSolvanta::buildProblemsStrip() {
     row->setContentsMargins(0, 0, 0, 0);
     row->addWidget(problemsList_, 1);
     row->addStretch();
+    // Beside the list, so that the strip keeps its height when it shows.
+    row->addWidget(fixButton_, 0, Qt::AlignTop);
     row->addLayout(buttons);
 
     connect(problemsList_, &QListWidget::itemActivated, this,
             &TFrmDatosSolvanta::showProblemControl);
     connect(problemsList_, &QListWidget::itemClicked, this, &TFrmDatosSolvanta::showProblemControl);
+    connect(problemsList_, &QListWidget::currentItemChanged, this, &TFrmDatosSolvanta::offerFix);
+    connect(fixButton_, &QPushButton::clicked, this, &TFrmDatosSolvanta::useFix);
     connect(previous, &QPushButton::clicked, this, &TFrmDatosSolvanta::previousWithProblems);
     connect(next, &QPushButton::clicked, this, &TFrmDatosSolvanta::nextWithProblems);
     connect(new QShortcut(QKeySequence(Qt::Key_F8), this), &QShortcut::activated, this,
@@ -951,19 +968,125 @@ void TFrmDatosSolvanta::listProblems() {
 
 void TFrmDatosSolvanta::listProblems(const std::vector<Finding>& found) {
     problemsList_->clear();
+    for (int i = 0; i < kControlCount; ++i)
+        markControl(i, QString());
     std::vector<bool> tabWithProblem(std::size_t(tabs_->count()), false);
+    QListWidgetItem* firstFix = nullptr;
     for (const Finding f : found) {
         const LineProblem p = LineChecker::spellRow(table_, table_.row(), f);
-        auto* item = new QListWidgetItem(
-            QStringLiteral("%1: %2").arg(fieldTitle(p.field), p.problem), problemsList_);
+        const QString text = QStringLiteral("%1: %2").arg(fieldTitle(p.field), p.problem);
+        auto* item = new QListWidgetItem(text, problemsList_);
         item->setData(Qt::UserRole, p.field);
+        if (const QString fix = fixFor(p.field); !fix.isEmpty()) {
+            item->setData(kFixRole, fix);
+            if (!firstFix) firstFix = item;
+        }
         const int control = controlOfField_[std::size_t(p.field)];
+        markControl(control, text);
         tabWithProblem[std::size_t(kGroups[kControls[control].group].tab)] = true;
     }
     const QIcon warning = style()->standardIcon(QStyle::SP_MessageBoxWarning);
     for (int t = 0; t < tabs_->count(); ++t)
         tabs_->setTabIcon(t, tabWithProblem[std::size_t(t)] ? warning : QIcon());
     problemsList_->setVisible(!found.empty());
+    // The first fix on offer shows at once.
+    if (firstFix) problemsList_->setCurrentItem(firstFix);
+    offerFix();
+}
+
+QString TFrmDatosSolvanta::fixFor(int field) const {
+    if (adding_ || table_.isEmpty() || kFields[std::size_t(field)].kind != Kind::Text) return {};
+    const int control = controlOfField_[std::size_t(field)];
+    const ControlDef& d = kControls[control];
+    if (d.kind != Ctl::Check && d.kind != Ctl::Text && d.kind != Ctl::Radio && d.kind != Ctl::List)
+        return {};
+    const RecordView line = table_.recordAt(table_.row());
+    const QString held = line.text(field);
+    QString fix;
+    try {
+        fix = readTypedCell(field, held).front().text;
+    } catch (const Error&) {
+        return {}; // the rule refuses it: nothing to offer
+    }
+    if (fix == held || (d.kind == Ctl::Radio && radioItem(d, fix) < 0)) return {};
+    // The line with the fix has no problem left in the field.
+    std::vector<std::byte> fixed(line.data(), line.data() + recordLayout().size);
+    RecordRef(fixed.data()).setTextBytes(field, cp1252::encode(fix));
+    std::vector<Finding> found;
+    checker_->find(RecordView(fixed.data()), found);
+    for (const Finding f : found)
+        if (f.field == field) return {};
+    return fix;
+}
+
+void TFrmDatosSolvanta::offerFix() {
+    const QListWidgetItem* item = problemsList_->currentItem();
+    const QString fix = item ? item->data(kFixRole).toString() : QString();
+    fixButton_->setVisible(!fix.isEmpty() && !problemsList_->isHidden());
+    if (fix.isEmpty()) return;
+    fixButton_->setText(QStringLiteral("&Usar «%1»").arg(fix));
+    const QString field = fieldTitle(item->data(Qt::UserRole).toInt());
+    fixButton_->setAccessibleName(QStringLiteral("Usar «%1» en %2").arg(fix, field));
+    fixButton_->setToolTip(
+        QStringLiteral("Pone «%1» en %2; se graba con Aceptar.").arg(fix, field));
+}
+
+void TFrmDatosSolvanta::useFix() {
+    QListWidgetItem* item = problemsList_->currentItem();
+    if (!item || item->data(kFixRole).toString().isEmpty()) return;
+    const int field = item->data(Qt::UserRole).toInt();
+    const QString fix = item->data(kFixRole).toString();
+    const int i = controlOfField_[std::size_t(field)];
+    const ControlDef& d = kControls[i];
+    QWidget* w = controls_[std::size_t(i)];
+    switch (d.kind) {
+    case Ctl::Radio:
+        static_cast<RadioGroup*>(w)->setItemIndex(radioItem(d, fix));
+        break;
+    case Ctl::List: {
+        // The entry of that code, or the code alone.
+        auto* list = static_cast<CodeList*>(w);
+        const CodeListDef& l = listOf(d);
+        QString entry = fix;
+        for (int e = 0; e < list->count(); ++e)
+            if (list->itemText(e).left(l.width) == fix) entry = list->itemText(e);
+        list->setText(entry);
+        break;
+    }
+    default:
+        static_cast<QLineEdit*>(w)->setText(fix);
+        break;
+    }
+    // A change of the user's: Aceptar stores it.
+    touched_[std::size_t(i)] = true;
+    markControl(i, QString());
+    delete item;
+    offerFix();
+}
+
+void TFrmDatosSolvanta::markControl(int control, const QString& problem) {
+    QWidget* w = controls_[std::size_t(control)];
+    w->setToolTip(problem);
+    w->setAccessibleDescription(problem);
+    if (auto* group = qobject_cast<RadioGroup*>(w)) {
+        group->setProblem(problem);
+        return;
+    }
+    QLineEdit* edit = qobject_cast<QLineEdit*>(w);
+    if (auto* list = qobject_cast<QComboBox*>(w)) edit = list->lineEdit();
+    if (auto* date = qobject_cast<DateEdit*>(w)) edit = date->lineEdit();
+    if (!edit) return;
+    const QString name = QStringLiteral("MarcaProblema");
+    for (QAction* a : edit->actions())
+        if (a->objectName() == name) {
+            edit->removeAction(a);
+            delete a;
+        }
+    if (problem.isEmpty()) return;
+    QAction* mark = edit->addAction(style()->standardIcon(QStyle::SP_MessageBoxWarning),
+                                    QLineEdit::TrailingPosition);
+    mark->setObjectName(name);
+    mark->setToolTip(problem);
 }
 
 QStringList TFrmDatosSolvanta::shownProblems() const {
@@ -1075,7 +1198,9 @@ bool TFrmDatosSolvanta::checkIdentity() {
         fail(0, dv, QStringLiteral("Debe ingresar el digito verificador del Rut"));
         return false;
     }
-    if (!ValidaRut(rutValue + dv->text())) {
+    // A check character in lower case, as the line may hold it, is the
+    // same character: the problems strip offers its capital.
+    if (!ValidaRut(rutValue + cp1252::upper(dv->text()))) {
         fail(0, dv, QStringLiteral("El Digito verificador no corresponde al Rut"));
         return false;
     }
@@ -1121,7 +1246,7 @@ bool TFrmDatosSolvanta::checkOtherRuts() {
                  QStringLiteral("Debe ingresar el digito verificador del Rut %1").arg(owner));
             return false;
         }
-        if (!ValidaRut(rut->value() + dv->text().trimmed())) {
+        if (!ValidaRut(rut->value() + cp1252::upper(dv->text().trimmed()))) {
             fail(tab, dv,
                  QStringLiteral("El Digito verificador no corresponde al Rut %1").arg(owner));
             return false;
@@ -1173,10 +1298,18 @@ void TFrmDatosSolvanta::storeFields(int& field) {
         // letter in lower case, an empty field).
         if (keepsField(i)) continue;
         const Outcome o = outcomeOf(d, w, i, true);
-        if (o.kind == Outcome::Text)
-            table_.setText(field, o.text);
-        else if (o.kind == Outcome::Number)
+        if (o.kind == Outcome::Leave) continue;
+        // A number goes into a number field as it is; any text, and a
+        // number into a text field (a code chosen by its number), is
+        // stored as typing it into the grid stores it: capitals, a code's
+        // zeros.
+        if (o.kind == Outcome::Number && kFields[std::size_t(field)].kind != Kind::Text) {
             table_.setNumber(field, o.number);
+            continue;
+        }
+        const QString text = o.kind == Outcome::Text ? o.text : numtext::format(o.number);
+        for (const TypedCell& cell : readTypedCell(field, text))
+            if (cell.field == field) table_.setText(field, cell.text);
     }
 }
 

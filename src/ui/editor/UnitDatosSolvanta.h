@@ -99,6 +99,18 @@ private:
     void listProblems(const std::vector<solvanta::Finding>& found);
     void showProblemControl(QListWidgetItem* item);
     void goToLineWithProblems(int step);
+    // The value the field rule makes of what the line holds in the field
+    // ("F" of "f"), where the problem the checks find there goes with it
+    // and the field's control can show it; empty otherwise.
+    QString fixFor(int field) const;
+    // The button of the strip offers the fix of the problem chosen in it;
+    // pressed, the control shows the fix as if the user had put it there.
+    void offerFix();
+    void useFix();
+    // A control whose field has a problem says so: an icon beside it, its
+    // tip and its description to a screen reader. An empty text takes the
+    // mark away.
+    void markControl(int control, const QString& problem);
 
     solvanta::RxMem& table_;
     solvanta::CodeTableFile codes_;
@@ -106,6 +118,7 @@ private:
     HighlightTabWidget* tabs_;
     QLabel* modeLabel_;
     QListWidget* problemsList_;
+    QPushButton* fixButton_;
     QPushButton* acceptButton_;
     QPushButton* cancelButton_;
     std::vector<QWidget*> controls_;                          // one per control, in keyboard order

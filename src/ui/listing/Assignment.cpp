@@ -1,6 +1,7 @@
 #include "Assignment.h"
 
 #include "DeclarationModel.h"
+#include "engine/model/TypedCell.h"
 
 #include <QLabel>
 
@@ -10,9 +11,13 @@ bool assignToSelection(DeclarationModel& lines, Field field, const QString& text
     const QList<RxMem::Bookmark> selected = lines.selectedBookmarks();
     if (selected.isEmpty()) return false;
     RxMem& table = lines.table();
+    // Stored as typing it into a cell of the grid stores it.
+    const std::vector<TypedCell> values = readTypedCell(fieldIndex(field), text);
     table.first();
-    table.assign(std::vector<RxMem::Bookmark>(selected.begin(), selected.end()), fieldIndex(field),
-                 text);
+    const RxMem::Group oneChange(table);
+    for (const TypedCell& v : values)
+        table.assign(std::vector<RxMem::Bookmark>(selected.begin(), selected.end()), v.field,
+                     v.text);
     table.gotoBookmark(selected.last());
     lines.clearSelection();
     return true;

@@ -745,6 +745,8 @@ void DeclarationGrid::pasteCells() {
         try {
             for (int j = 0; j < int(block[i].size()); ++j) {
                 const int field = DeclarationModel::fieldOfColumn(firstColumn + j);
+                // As typed with the keys, which give capitals (a refusal
+                // quotes the value as the cell editor would show it).
                 const std::vector<TypedCell> cells =
                     readTypedCell(field, cp1252::upper(block[i][j]));
                 for (const TypedCell& cell : cells) {

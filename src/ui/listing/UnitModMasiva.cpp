@@ -1,6 +1,7 @@
 #include "UnitModMasiva.h"
 
-#include "engine/codes/CodeLists.h"
+#include "engine/model/CodeLists.h"
+#include "engine/model/TypedCell.h"
 #include "engine/util/NumberText.h"
 #include "engine/util/PeriodText.h"
 #include "ui/widgets/Controls.h"
@@ -228,14 +229,20 @@ void TFrmModMasiva::applyToAll() {
             value = periodtext::stored(period);
         }
         const int field = fieldIndex(choices()[std::size_t(index)].field);
-        // The cursor goes to the last line changed.
-        if (lines_) {
-            table_.assign(*lines_, field, value);
-            if (!lines_->empty()) table_.gotoBookmark(lines_->back());
-        } else {
-            table_.assignAll(field, value);
-            table_.last();
+        // Stored as typing it into a cell of the grid stores it ("2" is the
+        // code "02"). The cursor goes to the last line changed.
+        const std::vector<TypedCell> values = readTypedCell(field, value);
+        const RxMem::Group oneChange(table_);
+        for (const TypedCell& v : values) {
+            if (lines_)
+                table_.assign(*lines_, v.field, v.text);
+            else
+                table_.assignAll(v.field, v.text);
         }
+        if (!lines_)
+            table_.last();
+        else if (!lines_->empty())
+            table_.gotoBookmark(lines_->back());
         accept();
     });
 }

@@ -110,6 +110,14 @@ void UpperEdit::setValue(const QString& text) {
     setText(cp1252::upper(text));
 }
 
+void UpperEdit::setHeld(const QString& text) {
+    // The validator would put the text in capitals as it is set.
+    const QValidator* capitals = validator();
+    setValidator(nullptr);
+    setText(text);
+    setValidator(capitals);
+}
+
 // ---- DigitEdit -----------------------------------------------------------------
 
 DigitEdit::DigitEdit(int maxLength, QWidget* parent) : QLineEdit(parent) {

@@ -52,6 +52,9 @@ class UpperEdit : public QLineEdit {
 public:
     explicit UpperEdit(int maxLength, QWidget* parent = nullptr);
     void setValue(const QString& text); // shown in capitals
+    // Shown as it is, small letters too (a value read from a line): what
+    // is typed into it afterwards goes in capitals, all of it.
+    void setHeld(const QString& text);
 };
 
 // A text of digits only, kept exactly as typed (zeros in front included):

@@ -3,7 +3,9 @@
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QGridLayout>
+#include <QLabel>
 #include <QRadioButton>
+#include <QStyle>
 
 RadioGroup::RadioGroup(const QString& caption, const QStringList& items, int columns,
                        QWidget* parent)
@@ -40,3 +42,22 @@ QRadioButton* RadioGroup::button(int index) const {
 }
 
 int RadioGroup::count() const { return int(group_->buttons().size()); }
+
+void RadioGroup::setProblem(const QString& problem) {
+    if (problem.isEmpty()) {
+        if (mark_) mark_->hide();
+        return;
+    }
+    if (!mark_) {
+        auto* grid = static_cast<QGridLayout*>(layout());
+        mark_ = new QLabel(this);
+        mark_->setObjectName(QStringLiteral("MarcaProblema"));
+        const int size = style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, this);
+        mark_->setPixmap(
+            style()->standardIcon(QStyle::SP_MessageBoxWarning, nullptr, this).pixmap(size, size));
+        grid->addWidget(mark_, 0, grid->columnCount(), Qt::AlignRight | Qt::AlignTop);
+    }
+    mark_->setToolTip(problem);
+    mark_->setAccessibleName(problem);
+    mark_->show();
+}

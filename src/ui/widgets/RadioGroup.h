@@ -4,6 +4,7 @@
 #include <QStringList>
 
 class QButtonGroup;
+class QLabel;
 class QRadioButton;
 
 // A captioned group of radio buttons laid out in columns, with the index of
@@ -18,10 +19,14 @@ public:
     void setItemIndex(int index); // -1 unchecks every item
     QRadioButton* button(int index) const;
     int count() const;
+    // A warning icon beside the items, with the problem as its tip; an
+    // empty text takes it away.
+    void setProblem(const QString& problem);
 
 signals:
     void itemIndexChanged(int index);
 
 private:
     QButtonGroup* group_;
+    QLabel* mark_ = nullptr;
 };

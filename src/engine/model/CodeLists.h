@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/model/FieldTable.h"
+#include "FieldTable.h"
 
 #include <QString>
 #include <QStringList>
@@ -60,5 +60,10 @@ QStringList codeListSections();
 
 // The list whose codes a field holds, by field index; -1 for none.
 int codeListOfField(int field);
+
+// How many characters a code of the field has when it is given whole: the
+// width of its list of numbered codes, zeros in front ("05" for 5); 0 for a
+// field without such a list (none, or a list of letters).
+int codeWidthOfField(int field);
 
 } // namespace solvanta

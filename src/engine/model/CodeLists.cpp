@@ -1,6 +1,6 @@
 #include "CodeLists.h"
 
-#include "engine/model/FieldTable.h"
+#include "FieldTable.h"
 
 #include <array>
 #include <iterator>
@@ -103,6 +103,11 @@ int codeListOfField(int field) {
         return a;
     }();
     return field >= 0 && field < kFieldCount ? listOf[std::size_t(field)] : -1;
+}
+
+int codeWidthOfField(int field) {
+    const int list = codeListOfField(field);
+    return list >= 0 && !kCodeLists[list].letters ? kCodeLists[list].width : 0;
 }
 
 } // namespace solvanta
