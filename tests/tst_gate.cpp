@@ -81,12 +81,6 @@ QByteArray& cellOf(Fixture& f, const char* field) {
     return f.cells[kFaultyLine - 1][testutil::field(field)];
 }
 
-QByteArray& columnsOf(Fixture& f, const char* name, QByteArray& scratch) {
-    const FieldDef& def = kFields[std::size_t(testutil::field(name))];
-    scratch = f.lines[kFaultyLine - 1].mid(def.start - 1, def.width);
-    return scratch;
-}
-
 void putColumns(Fixture& f, const char* name, const QByteArray& columns) {
     const FieldDef& def = kFields[std::size_t(testutil::field(name))];
     f.lines[kFaultyLine - 1].replace(def.start - 1, def.width,
@@ -221,10 +215,10 @@ class TestGate : public QObject {
         return f;
     }
 
-    QString writeInput(Input in, const Fixture& f) {
-        const QString p = path(u"entrada."_s + QLatin1String(in == Input::Xlsx  ? "xlsx"
-                                                            : in == Input::Csv ? "csv"
-                                                                               : "txt"));
+    QString writeInput(Input in, const Fixture& f, const QString& name = u"entrada"_s) {
+        const QString p = path(name + QLatin1String(in == Input::Xlsx  ? ".xlsx"
+                                                    : in == Input::Csv ? ".csv"
+                                                                       : ".txt"));
         QFile::remove(p);
         if (in == Input::Xlsx) {
             if (!writeWorkbook(p, f)) return {};
@@ -243,11 +237,34 @@ class TestGate : public QObject {
         return writeAll(p, bytes) ? p : QString();
     }
 
+    // The command line's arguments that write `file` of the input form to
+    // `target`: a conversion to the form, or the export.
+    static QStringList commandArgs(Input in, FileForm out, bool toBook, const QString& file,
+                                   const QString& target) {
+        const QString from = QString::fromLatin1(nameOf(in));
+        if (toBook) return {u"export"_s, u"--from"_s, from, file, target};
+        return {u"convert"_s, u"--from"_s, from, u"--to"_s,
+                out == FileForm::Position ? u"position"_s : u"separator"_s, file, target};
+    }
+
+    // What the same path writes of the clean lines in the input's form (a
+    // sheet's codes get their zeros, a position file's lose them by
+    // separator): what every field the fault is not about must be.
+    QString cleanOutput(Input in, FileForm out, bool toBook) {
+        const QString file = writeInput(in, fixtureFor(in), u"limpia"_s);
+        const QString target = path(toBook ? u"limpia-salida.xlsx"_s : u"limpia-salida.txt"_s);
+        QFile::remove(target);
+        const Run r = runProgram(QStringLiteral(SOLVANTA_EDITOR_EXE),
+                                 commandArgs(in, out, toBook, file, target), u"es_CL.UTF-8"_s);
+        if (r.status != 0) qWarning("%s", qPrintable(r.err));
+        return r.status == 0 ? target : QString();
+    }
+
     // Every line as the clean one but the faulty line's (or every line's)
     // fields the fault is about, each in its own place.
-    void checkInPlace(const QByteArray& written, FileForm form, const Fault& fault) {
+    void checkInPlace(const QByteArray& written, FileForm form, const Fault& fault,
+                      const QList<QByteArray>& clean) {
         const QList<QByteArray> lines = linesOf(written);
-        const QList<QByteArray>& clean = clean_[form == FileForm::Position ? 0 : 1];
         QCOMPARE(lines.size(), clean.size());
         for (int l = 0; l < lines.size(); ++l) {
             if (form == FileForm::Position) QCOMPARE(lines[l].size(), kPositionLineLength);
@@ -338,12 +355,19 @@ private slots:
         const QString file = writeInput(in, fixture);
         QVERIFY(!file.isEmpty());
         const QString es = u"es_CL.UTF-8"_s;
+        const bool toBook = Path(path) == Path::Export;
+        const QString cleanWritten = cleanOutput(in, out, toBook);
+        QVERIFY(!cleanWritten.isEmpty());
+        const QList<QByteArray> clean = linesOf(readAll(cleanWritten));
 
         if (Path(path) == Path::Window) {
             Document document;
             TFrmSolvanta l(document);
             if (isSheet(in) && f.sheetQuestion) d().expectAsk(QString(), ui::Button::Ok);
-            d().expectInform(QString()); // what the load did not take as it stood
+            // What the load did not take as it stood, or changed (a sheet's
+            // codes get their zeros); a value only the position form cannot
+            // carry loads as it is.
+            if (isSheet(in) || !f.positionOnly) d().expectInform(QString());
             if (isSheet(in))
                 l.loadSheet(file);
             else
@@ -354,23 +378,13 @@ private slots:
             QVERIFY2(d().done(), qPrintable(d().problems()));
             const QByteArray written = createFile(l, out, ui::Button::Ok);
             QVERIFY2(d().done(), qPrintable(d().problems()));
-            checkInPlace(written, out, f);
+            checkInPlace(written, out, f, clean);
             return;
         }
 
-        const bool toBook = Path(path) == Path::Export;
         const QString target = this->path(toBook ? u"salida.xlsx"_s : u"salida.txt"_s);
         QFile::remove(target);
-        QStringList args = toBook ? QStringList{u"export"_s, u"--from"_s,
-                                                QString::fromLatin1(nameOf(in)), file, target}
-                                  : QStringList{u"convert"_s,
-                                                u"--from"_s,
-                                                QString::fromLatin1(nameOf(in)),
-                                                u"--to"_s,
-                                                out == FileForm::Position ? u"position"_s
-                                                                          : u"separator"_s,
-                                                file,
-                                                target};
+        QStringList args = commandArgs(in, out, toBook, file, target);
         const Run refused = runProgram(QStringLiteral(SOLVANTA_EDITOR_EXE), args, es);
         QCOMPARE(refused.status, 1);
         QVERIFY2(refused.err.contains(u"--force"_s), qPrintable(refused.err));
@@ -382,22 +396,14 @@ private slots:
         const QString firstNote = refused.err.section(u'\n', 1, 1);
         QVERIFY2(forced.err.contains(firstNote), qPrintable(forced.err));
         if (!toBook) {
-            checkInPlace(readAll(target), out, f);
+            checkInPlace(readAll(target), out, f, clean);
             return;
         }
         // The workbook: every other cell of the faulty line as the clean
         // line's, in its own column.
         const XlsxBook book = readXlsx(target);
         QVERIFY2(book.error.isEmpty(), qPrintable(book.error));
-        const QString clean = this->path(u"limpia.xlsx"_s);
-        QFile::remove(clean);
-        const QString cleanInput = this->path(u"limpio.txt"_s);
-        QVERIFY(writeAll(cleanInput, clean_[0].join("\r\n") + "\r\n"));
-        QCOMPARE(runProgram(QStringLiteral(SOLVANTA_EDITOR_EXE),
-                            {u"export"_s, u"--from"_s, u"position"_s, cleanInput, clean}, es)
-                     .status,
-                 0);
-        const XlsxSheet want = readXlsx(clean).sheets.value(0);
+        const XlsxSheet want = readXlsx(cleanWritten).sheets.value(0);
         const XlsxSheet got = book.sheets.value(0);
         QCOMPARE(got.rowCount(), want.rowCount());
         for (int c = 0; c < kFieldCount; ++c) {
