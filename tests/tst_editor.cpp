@@ -931,14 +931,22 @@ private slots:
     // Opening a line and accepting it changes nothing, whatever the line
     // holds; the normalisations the position form writes back stay.
     void acceptingAnUntouchedLineChangesNothing() {
+        // Each field's values in turn, from a random start of its own: every
+        // value on many lines, beside changing values of the other fields.
+        // (Opening the form is what costs; a few lines a value are enough.)
         QRandomGenerator rng(20261210);
+        std::vector<int> starts;
+        int n = 0, picked = 0;
         const auto pick = [&](std::initializer_list<const char*> values) {
-            const auto i = rng.bounded(int(values.size()));
+            const int size = int(values.size());
+            if (std::size_t(picked) == starts.size()) starts.push_back(rng.bounded(size * 7));
+            const int i = (n + starts[std::size_t(picked++)]) % size;
             const char* v = *(values.begin() + i);
             return v ? QString::fromUtf8(v) : QString();
         };
-        const int lines = 1500;
-        for (int n = 0; n < lines; ++n) {
+        const int lines = 60; // each value of a list of up to seven on eight lines or more
+        for (n = 0; n < lines; ++n) {
+            picked = 0;
             t_.insert();
             // A valid RUT and the identity the checks ask for.
             const int rut = 1000000 + n * 7919;
@@ -949,7 +957,8 @@ private slots:
             }
             const int check = 11 - sum % 11;
             t_.setText(field("rut"), QString::number(rut));
-            t_.setText(field("dv"), check == 10 ? pick({"K", "k"}) : QString::number(check % 11));
+            const QString k = pick({"K", "k"}); // (picked on every line, in turn)
+            t_.setText(field("dv"), check == 10 ? k : QString::number(check % 11));
             t_.setText(field("ape_pat"), pick({"MUÑOZ", "pérez", "Soto  ", "O'HIGGINS"}));
             t_.setText(field("nombres"), pick({"ANA", "josé maría", "Ñandú"}));
             t_.setText(field("sexo"), pick({"M", "F", "f", "m", " ", "X"}));

@@ -69,6 +69,7 @@ class TestRecovery : public QObject {
 
 private slots:
     void initTestCase() {
+        numtext::setDecimalSeparator(','); // as the windows read it
         RxMem t;
         generateDeclaration(t, 40, 12);
         file_ = tmp_.filePath(u"nomina.txt"_s);
