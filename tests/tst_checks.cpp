@@ -57,9 +57,13 @@ private slots:
         row("rut fits", {s("rut=12345678"), s("dv=5")}, "", "");
         row("rut does not fit", {s("rut=12345678"), s("dv=4")}, "dv", "no corresponde");
         row("check K", {s("rut=10000013"), s("dv=K")}, "", "");
-        row("check k in lower case", {s("rut=10000013"), s("dv=k")}, "dv", "no corresponde");
+        // "k" where the RUT's check is K is told as such.
+        row("check k in lower case", {s("rut=10000013"), s("dv=k")}, "dv",
+            "el dígito verificador va en mayúscula, «K».");
         row("no check character", {s("rut=12345678"), s("dv= ")}, "dv", "falta el dígito");
         row("no rut", {s("rut")}, "rut", "falta el RUT");
+        row("check k in lower case for another RUT", {s("rut=12345678"), s("dv=k")}, "dv",
+            "no corresponde");
         row("no rut and no check character", {s("rut"), s("dv=")}, "rut,dv",
             "falta el RUT|falta el dígito verificador");
         row("voluntary rut fits", {s("rut_afi_volun=12345678"), s("dv_afi_volun=5")}, "", "");

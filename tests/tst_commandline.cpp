@@ -1021,7 +1021,8 @@ private slots:
             lines[3].truncate(lines[3].lastIndexOf(';'));
             QTest::newRow("104 separator fields")
                 << file(lines) << separator << position << 1
-                << QStringLiteral("la línea tiene 104 campos y no 105: el campo 105 no estaba")
+                << QStringLiteral("línea 4: tiene 104 campos y no 105: el campo [105] Centro costo "
+                                  "no estaba en la línea y quedó en blanco.")
                 << 5;
         }
         QTest::newRow("quoted name holding ;")

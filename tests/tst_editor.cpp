@@ -1916,6 +1916,12 @@ private slots:
         const QByteArray before = lineBytes(t_, 0);
         auto e = openEditor(t_, 0);
         QCOMPARE(shown(e.get(), "EdDV"), QStringLiteral("k"));
+        // A box of one character keeps its value in view: a frame marks it,
+        // where an icon would cover the value.
+        auto* dv = e->findChild<QLineEdit*>(QStringLiteral("EdDV"));
+        QVERIFY(dv->actions().isEmpty());
+        QVERIFY(dv->styleSheet().contains(QStringLiteral("dashed")));
+        QVERIFY(!dv->accessibleDescription().isEmpty());
         QCOMPARE(shown(e.get(), "EdApeMat"), QStringLiteral("pérez"));
         for (const char* radio : {"RGpSexo", "RGpRegPrevi", "RGSubsiTrabajador"}) {
             QCOMPARE(shown(e.get(), radio), QStringLiteral("-"));

@@ -292,15 +292,17 @@ private slots:
             << 1 << QByteArray(sep + ";A;B") << 1 << 1 << 1 << QStringLiteral("centro_costo")
             << QStringLiteral("la línea tiene 107 campos y no 105: lo que sigue al campo 105 no "
                               "se leyó («A;B»).");
+        // The fields a separator line lacks stay blank, told of the whole
+        // line (they took its last piece, a value the line never had).
         QTest::newRow("separator line of 104 fields")
             << 1 << sep.left(sep.lastIndexOf(';')) << 1 << 1 << 1
             << QStringLiteral("centro_costo")
-            << QStringLiteral("la línea tiene 104 campos y no 105: el campo 105 no estaba en la "
-                              "línea y tomó «");
+            << QStringLiteral("tiene 104 campos y no 105: el campo [105] Centro costo no estaba "
+                              "en la línea y quedó en blanco.");
         QTest::newRow("separator line of 7 fields")
             << 1 << QByteArray("1;2;3;4;5;6;0") << 1 << 1 << 1 << QStringLiteral("tipo_pago")
-            << QStringLiteral("la línea tiene 7 campos y no 105: los campos 8 a 105 no estaban en "
-                              "la línea y tomaron «0», el último texto de la línea.");
+            << QStringLiteral("tiene 7 campos y no 105: los campos desde [8] Tipo Pago no "
+                              "estaban en la línea y quedaron en blanco.");
     }
 
     // What the loader did not take as it stood is in its report, each line's
@@ -334,7 +336,7 @@ private slots:
         // in, saying it is the line's.
         // (Every position line of another length is one.)
         const bool wholeLine = n.field < 0;
-        QCOMPARE(wholeLine, form == 0 && note.startsWith(u"tiene "));
+        QCOMPARE(wholeLine, note.startsWith(u"tiene ") && !note.contains(u"107"));
         QCOMPARE(wholeLine ? n.cell : n.field, field(noteField.toLatin1().constData()));
         const auto cell = table.notesOf(table.bookmarkAt(noteLine - 1));
         QCOMPARE(cell.size(), std::size_t(1));
@@ -658,11 +660,11 @@ private slots:
              FileForm::Separator, table);
         QCOMPARE(table.recordCount(), 4);
 
-        // Seven pieces: fields 7 to 105 all get the last piece.
+        // Seven pieces: fields 8 to 105 are blank.
         QCOMPARE(table.textAt(0, field("nacion")), QStringLiteral("0"));
-        QCOMPARE(table.textAt(0, field("tipo_pago")), QStringLiteral("0"));
-        QCOMPARE(table.textAt(0, field("impo_afp")), QStringLiteral("0"));
-        QCOMPARE(table.textAt(0, field("centro_costo")), QStringLiteral("0"));
+        QCOMPARE(table.textAt(0, field("tipo_pago")), QString());
+        QCOMPARE(table.textAt(0, field("impo_afp")), QString());
+        QCOMPARE(table.textAt(0, field("centro_costo")), QString());
 
         // A ";" after the 105th piece changes nothing.
         for (int f = 0; f < kFieldCount; ++f)
@@ -866,7 +868,7 @@ private slots:
         numtext::setDecimalSeparator(separator);
         RxMem table;
         QByteArray line = "1;K;A;B;C;M;0;01;;;;;;;;;;;;;;;;;;;" + piece;
-        load(line, FileForm::Separator, table); // impo_afp is the 27th piece; the rest repeat it
+        load(line, FileForm::Separator, table); // impo_afp is the 27th piece; the rest are blank
         QCOMPARE(table.asText(field("impo_afp")), stored);
         QCOMPARE(table.asText(field("rut")), QStringLiteral("1"));
         bool amountNoted = false;

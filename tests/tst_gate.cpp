@@ -364,10 +364,9 @@ private slots:
             Document document;
             TFrmSolvanta l(document);
             if (isSheet(in) && f.sheetQuestion) d().expectAsk(QString(), ui::Button::Ok);
-            // What the load did not take as it stood, or changed (a sheet's
-            // codes get their zeros); a value only the position form cannot
-            // carry loads as it is.
-            if (isSheet(in) || !f.positionOnly) d().expectInform(QString());
+            // What the load did not take as it stood; a value only the
+            // position form cannot carry loads as it is.
+            if (!f.positionOnly) d().expectInform(QString());
             if (isSheet(in))
                 l.loadSheet(file);
             else

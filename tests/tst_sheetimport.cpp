@@ -76,14 +76,10 @@ int firstFieldShaped(TextShape shape) {
     return -1;
 }
 
-// What a load said, when it said anything but that codes got the zeros of
-// their lists' widths; empty otherwise.
-QString otherThanCodeZeros(const LoadReport& report) {
-    for (const LoadNote& n : report.notes)
-        if (n.kind != LoadNote::Notice || n.line != 0 ||
-            !n.text.contains(u"códigos se completaron con ceros a la izquierda"_s))
-            return describeNotes(report);
-    return report.noteCount == qint64(report.notes.size()) ? QString() : describeNotes(report);
+// What a load said; empty when it said nothing (codes that got the zeros of
+// their lists' widths are the same codes, and are not told).
+QString notesSaid(const LoadReport& report) {
+    return report.noteCount == 0 ? QString() : describeNotes(report);
 }
 
 // Whether the separator form's lines `again` hold what `original` holds,
@@ -440,10 +436,6 @@ private slots:
                             u"(«k» quedó «K»)."_s,
                             u"Aviso: [3] Apellido Paterno: 2 valores tenían minúsculas y se "
                             u"guardaron en mayúsculas (como «Muñoz», que quedó «MUÑOZ»)."_s,
-                            u"Aviso: [26] AFP: 2 códigos se completaron con ceros a la izquierda "
-                            u"(como «5», que quedó «05»)."_s,
-                            u"Aviso: [40] Inst. APVI: 2 códigos se completaron con ceros a la "
-                            u"izquierda (como «0», que quedó «000»)."_s,
                         }));
         QCOMPARE(sheetCellValue(text(u"32024"_s), field("remu_desde"), true).front().text,
                  u"032024"_s);
@@ -521,10 +513,10 @@ private slots:
         QVERIFY2(sheet.columns().question().isEmpty(), qPrintable(sheet.columns().question()));
         RxMem back;
         const LoadReport report = sheet.load(back);
-        QVERIFY2(!report.losesData(), qPrintable(describeNotes(report)));
-        QVERIFY2(report.noteCount > 0, "the generated lines hold codes without their zeros");
-        const QString others = otherThanCodeZeros(report);
-        QVERIFY2(others.isEmpty(), qPrintable(others));
+        // The generated lines hold codes without their zeros, which come
+        // back with them: the same codes, nothing to tell.
+        const QString said = notesSaid(report);
+        QVERIFY2(said.isEmpty(), qPrintable(said));
         QCOMPARE(back.recordCount(), 300);
         const QString again = tmp_.filePath(u"de-vuelta.txt"_s);
         writeDeclaration(again, FileForm(form), back);
@@ -593,7 +585,7 @@ private slots:
         RxMem back;
         const LoadReport report = sheet.load(back);
         QVERIFY2(!report.losesData(), qPrintable(describeNotes(report)));
-        const QString others = otherThanCodeZeros(report);
+        const QString others = notesSaid(report);
         QVERIFY2(others.isEmpty(), qPrintable(others));
         for (const FileForm form : {FileForm::Separator, FileForm::Position}) {
             const QString expected = tmp_.filePath(u"esperado.txt"_s);

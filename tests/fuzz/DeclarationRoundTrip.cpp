@@ -60,7 +60,7 @@ std::string_view columns(std::string_view line, const FieldDef& def) {
 }
 
 // The field's piece of a separator line: the text between its ";", and for
-// every field beyond the last ";" the last piece again.
+// every field beyond the last ";" the last piece again (ownPiece() tells).
 std::string_view piece(std::string_view line, int field) {
     std::size_t start = 0;
     for (int f = 0; f < field; ++f) {
@@ -141,8 +141,9 @@ void checkFreeTexts(const RxMem& table, const std::vector<std::string>& lines, F
             if (form == FileForm::Position) {
                 if (def.loadRule == LoadRule::Text) expected = cutToSize(columns(line, def), def);
             } else if (def.sepRule == SepRule::Text) {
-                const std::string_view p = piece(line, f);
-                expected = ownPiece(line, f) ? fittedPiece(p, def) : cutToSize(p, def);
+                // A field the line lacks stays blank.
+                expected = ownPiece(line, f) ? fittedPiece(piece(line, f), def)
+                                             : std::string_view();
             }
             if (expected)
                 FUZZ_CHECK(r.textBytes(f) == *expected, where(row, f, *expected, r.textBytes(f)));
@@ -331,9 +332,10 @@ bool readsAsItStands(const FieldDef& def, std::string_view text, FileForm form, 
         return numtext::parseDecimal(t, sep).has_value();
     };
     if (form == FileForm::Separator) {
+        if (!own) return true; // the line lacks the field: told of the whole line
         switch (def.sepRule) {
         case SepRule::Text:
-            return !own || text.size() <= std::size_t(def.size);
+            return text.size() <= std::size_t(def.size);
         case SepRule::Number:
         case SepRule::Rut:
             return numtext::parseDecimal(text, sep).has_value();

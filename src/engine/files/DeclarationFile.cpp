@@ -418,8 +418,15 @@ public:
         const std::size_t size = line.size();
         std::size_t scan = 0; // just past the last ";" found; stays put after the last one
         std::size_t found = 0; // ";" found
-        bool again = false;    // past the line's last piece, which every field gets again
+        bool again = false;    // past the line's last piece
         for (const FieldPlan& p : fields_) {
+            // The fields the line lacks stay blank, and are told with the
+            // line; a line that does not reach nacion is no declaration line.
+            if (again) [[unlikely]] {
+                if (p.sep != SepRule::Integer) continue;
+                bad = {};
+                return false;
+            }
             const std::size_t start = scan;
             std::size_t end = size;
             for (std::size_t i = start; i < size; ++i)
@@ -432,9 +439,7 @@ public:
             const std::string_view piece(data + start, end - start);
             switch (p.sep) {
             case SepRule::Text:
-                // (A piece repeated in the fields the line lacks is told
-                // with them.)
-                if (piece.size() <= p.size || again) [[likely]]
+                if (piece.size() <= p.size) [[likely]]
                     slot::putText(r, p.slot, p.size, piece);
                 else
                     overlong(r, p, piece, unread);
@@ -452,8 +457,7 @@ public:
                 rate(r, p, piece, unread);
                 break;
             case SepRule::Integer:
-                // (A line without the field's piece is no declaration line.)
-                if (!again && blank(piece)) [[unlikely]]
+                if (blank(piece)) [[unlikely]]
                     break;
                 if (!integer(r, p, piece, bad)) return false;
                 break;
@@ -500,9 +504,8 @@ private:
                               pieces, quoted});
             return;
         }
-        // Fields from found + 1 on got the last piece again.
-        unread.push_back({int(found) + 1, std::string(line.substr(scan, 100)), Unread::Missing,
-                          found + 1, quoted});
+        // Fields from found + 1 on stayed blank.
+        unread.push_back({int(found) + 1, std::string(), Unread::Missing, found + 1, quoted});
     }
 
     // A piece longer than its text field. Blanks around it, and zeros before
@@ -742,20 +745,21 @@ LoadNote noteOf(const Unread& u, qint64 lineNo, const RecordView& record) {
                      .arg(fileText(u.text), quotes);
         break;
     case Unread::Missing:
+        // Of the whole line, as a position line cut short.
         n.kind = LoadNote::FilledIn;
+        n.field = -1;
+        n.cell = u.field;
         n.text = u.field == kFieldCount - 1
-                     ? QStringLiteral("la línea tiene %1 campos y no %2: el campo %2 no estaba en "
-                                      "la línea y tomó «%3», el último texto de la línea.%4")
+                     ? QStringLiteral("tiene %1 campos y no %2: el campo %3 no estaba en la línea y "
+                                      "quedó en blanco.%4")
                            .arg(u.count)
                            .arg(kFieldCount)
-                           .arg(fileText(u.text), quotes)
-                     : QStringLiteral("la línea tiene %1 campos y no %2: los campos %3 a %2 no "
-                                      "estaban en la línea y tomaron «%4», el último texto de la "
-                                      "línea.%5")
+                           .arg(fieldTitle(u.field), quotes)
+                     : QStringLiteral("tiene %1 campos y no %2: los campos desde %3 no estaban en "
+                                      "la línea y quedaron en blanco.%4")
                            .arg(u.count)
                            .arg(kFieldCount)
-                           .arg(u.field + 1)
-                           .arg(fileText(u.text), quotes);
+                           .arg(fieldTitle(u.field), quotes);
         break;
     case Unread::Cut:
         n.kind = LoadNote::Replaced;

@@ -175,6 +175,7 @@ const WhatDef kWhat[] = {
     {0, u"falta el RUT del trabajador."},
     {0, u"falta el dígito verificador del RUT."},
     {0, u"el dígito verificador no corresponde al RUT %1."},
+    {0, u"el dígito verificador va en mayúscula, «K»."},
     {0, nullptr}, // the rule's own sentence
     {0, u"el período debe ser el mes (01 a 12) y el año, MMAAAA."},
     {0, u"el período debe ser el mes (01 a 12) y el año, MMAAAA, o 000000."},
@@ -347,7 +348,9 @@ void checkRut(LineChecker::Scan& s, int f, const FieldRule& r, std::string_view 
         s.report(f, Finding::CheckMissing);
         return;
     }
-    if (!rutFits(rut, trimBlanks(t))) s.report(f, Finding::CheckWrong);
+    const std::string_view check = trimBlanks(t);
+    if (rutFits(rut, check)) return;
+    s.report(f, check == "k" && rutFits(rut, "K") ? Finding::CheckInCapitals : Finding::CheckWrong);
 }
 
 void checkPeriodEnd(LineChecker::Scan& s, int f, const FieldRule& r, std::string_view t) {

@@ -50,6 +50,7 @@ struct Finding {
         RutMissing,
         CheckMissing,
         CheckWrong,
+        CheckInCapitals, // the right check character, in lower case
         RuleSays, // the sentence of the field's rule (a required text, a set of values)
         BadPeriod,
         BadPeriodEnd,

@@ -295,46 +295,41 @@ public:
     // `was` and `now` give the first value's texts, asked for only then.
     template <typename Was, typename Now>
     void count(int field, RuleChanges changed, const Was& was, const Now& now) {
-        for (Kind k : {Capitals, Zeros}) {
-            if (!(k == Capitals ? changed.capitals : changed.zeros)) continue;
-            Count& c = counts_[std::size_t(field)][k];
-            if (c.values++ == 0) {
-                c.was = was();
-                c.now = now();
-            }
+        if (!changed.capitals) return;
+        Count& c = counts_[std::size_t(field)];
+        if (c.values++ == 0) {
+            c.was = was();
+            c.now = now();
         }
     }
 
-    // A notice a field and change, in field order.
+    // A notice a field whose letters became capitals, in field order. (A
+    // code given its zeros is the same code, as the line checks and the
+    // position form take it: nothing to tell, and an unchanged workbook of
+    // the program's own comes back without a word.)
     void report(LoadReport& report) const {
         for (int f = 0; f < kFieldCount; ++f)
-            for (Kind k : {Capitals, Zeros})
-                if (const Count& c = counts_[std::size_t(f)][k]; c.values > 0)
-                    report.add({0, f, LoadNote::Notice, sentence(f, k, c)});
+            if (const Count& c = counts_[std::size_t(f)]; c.values > 0)
+                report.add({0, f, LoadNote::Notice, sentence(f, c)});
     }
 
 private:
-    enum Kind { Capitals, Zeros };
     struct Count {
         qint64 values = 0;
         QString was, now;
     };
-    static QString sentence(int field, Kind k, const Count& c) {
-        const bool one = c.values == 1;
-        const QString what =
-            k == Capitals
-                ? (one ? QStringLiteral("1 valor tenía minúsculas y se guardó en mayúsculas")
-                       : QStringLiteral("%1 valores tenían minúsculas y se guardaron en "
-                                        "mayúsculas")
-                             .arg(c.values))
-                : (one ? QStringLiteral("1 código se completó con ceros a la izquierda")
-                       : QStringLiteral("%1 códigos se completaron con ceros a la izquierda")
-                             .arg(c.values));
-        const QString example = one ? QStringLiteral("«%1» quedó «%2»").arg(c.was, c.now)
-                                    : QStringLiteral("como «%1», que quedó «%2»").arg(c.was, c.now);
-        return QStringLiteral("%1: %2 (%3).").arg(fieldTitle(field), what, example);
+    static QString sentence(int field, const Count& c) {
+        return c.values == 1
+                   ? QStringLiteral("%1: 1 valor tenía minúsculas y se guardó en mayúsculas "
+                                    "(«%2» quedó «%3»).")
+                         .arg(fieldTitle(field), c.was, c.now)
+                   : QStringLiteral("%1: %2 valores tenían minúsculas y se guardaron en "
+                                    "mayúsculas (como «%3», que quedó «%4»).")
+                         .arg(fieldTitle(field))
+                         .arg(c.values)
+                         .arg(c.was, c.now);
     }
-    std::array<std::array<Count, 2>, kFieldCount> counts_{};
+    std::array<Count, kFieldCount> counts_{};
 };
 
 std::unique_ptr<SheetRows> openByExtension(const QString& path) {
@@ -609,7 +604,7 @@ LoadReport SheetImport::load(RxMem& table, Progress* progress) {
             RuleChanges changed;
             if (!plain.put(record, c.field, bytes, changed))
                 take(line, i, c.field, rows_->decodeCell(cells[i]));
-            else if (changed.capitals || changed.zeros)
+            else if (changed.capitals)
                 ruled.count(
                     c.field, changed, [&] { return rows_->decodeCell(cells[i]).text; },
                     [&] { return record.text(c.field); });

@@ -1082,6 +1082,14 @@ void TFrmDatosSolvanta::markControl(int control, const QString& problem) {
             edit->removeAction(a);
             delete a;
         }
+    // A box of a few characters has no room for the icon beside its value,
+    // which the icon would hide: a dashed frame marks it instead.
+    if (edit->maxLength() <= 3) {
+        edit->setStyleSheet(problem.isEmpty()
+                                ? QString()
+                                : QStringLiteral("QLineEdit { border: 2px dashed palette(text); }"));
+        return;
+    }
     if (problem.isEmpty()) return;
     QAction* mark = edit->addAction(style()->standardIcon(QStyle::SP_MessageBoxWarning),
                                     QLineEdit::TrailingPosition);
