@@ -119,6 +119,7 @@ private slots:
     void fileOfNoTextIsNeverWritten();
     void twoCopiesKeepEachOthersEntries();
     void linesThatAreNoEntriesStayAsTheyStood();
+    void listUnderABrokenTitleIsNotStartedAgain();
 
 private:
     QString path() const { return tmp_->filePath(u"Solvanta.cfg"_s); }
@@ -1047,6 +1048,27 @@ void TstCodeEditor::linesThatAreNoEntriesStayAsTheyStood() {
     QCOMPARE(listed(e.get()), (QStringList{u"A Tramo A"_s, u"C Tramo C"_s}));
     QCOMPARE(contents(), broken + kOther +
                              "\r\n[Tramo Familiar]\r\nA Tramo A=0\r\nC Tramo C=1\r\nB Tramo B\r\n");
+}
+
+// The list whose title lacks its "]": its codes are in the file, unread, and
+// a list saved here would be a second one holding only what was added (the
+// lines then checked against it). The editor says so and changes nothing.
+void TstCodeEditor::listUnderABrokenTitleIsNotStartedAgain() {
+    const QByteArray file = "[Nombre AFP\r\n03 Capital=0\r\n05 Habitat=1\r\n\r\n" + kOther;
+    auto e = open(u"Nombre AFP"_s, 2, file);
+    QVERIFY(listed(e.get()).isEmpty());
+    auto* add = e->findChild<QPushButton*>(u"BitBtn3"_s);
+    QVERIFY(add && !add->isEnabled());
+    const QStringList labels = [&] {
+        QStringList out;
+        for (const QLabel* l : e->findChildren<QLabel*>())
+            if (l->isVisible()) out << l->text();
+        return out;
+    }();
+    QVERIFY2(!labels.filter(u"«[Nombre AFP]» está incompleto"_s).isEmpty(),
+             qPrintable(labels.join(u'\n')));
+    QTest::keyClick(e.get(), Qt::Key_G, Qt::AltModifier); // nothing to save
+    QCOMPARE(contents(), file);
 }
 
 QTEST_MAIN(TstCodeEditor)

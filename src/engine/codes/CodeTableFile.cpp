@@ -518,10 +518,19 @@ CodeTableFile::Reading CodeTableFile::readChecked(const QStringList& sections) c
     bool anySection = false;
     for (const QString& section : sections) {
         r.lists << sectionKeys(ini, section);
-        if (findSection(ini.lines, section).first < 0)
-            missing << section;
-        else
+        if (findSection(ini.lines, section).first >= 0) {
             anySection = true;
+            continue;
+        }
+        missing << section;
+        for (const QString& line : ini.lines) {
+            const QString t = line.trimmed();
+            if (t.startsWith(QLatin1Char('[')) && !t.contains(QLatin1Char(']')) &&
+                t.mid(1).trimmed().compare(section, Qt::CaseInsensitive) == 0) {
+                r.brokenTitles << section;
+                break;
+            }
+        }
     }
     if (why.isEmpty()) {
         const bool blank = std::all_of(ini.lines.cbegin(), ini.lines.cend(), [](const QString& l) {

@@ -88,6 +88,10 @@ public:
         // all): every change to it is refused, since writing it would
         // replace what it holds by what could be made of it.
         bool refusesChanges = false;
+        // Sections asked for that the file lacks because their title line
+        // is broken ("[Isapres" without "]"): their codes stand under it,
+        // unread. Saving such a list anew would start a second one.
+        QStringList brokenTitles;
     };
     Reading readChecked(const QStringList& sections) const;
 

@@ -1,5 +1,7 @@
 #include "UnitModCodSolvanta.h"
 
+#include <QDir>
+
 #include "engine/model/CodeLists.h"
 #include "engine/util/StrUtil.h"
 #include "ui/help/UFrmAyudaParametros.h"
@@ -221,11 +223,21 @@ void TFrmModCodSolvanta::fillList() {
     read_ = r.lists.value(0);
     entries_->addItems(read_);
     closeBoxes();
-    readOnly_ = r.refusesChanges;
-    if (readOnly_) {
+    readOnly_ = r.refusesChanges || r.brokenTitles.contains(section_);
+    if (r.refusesChanges) {
         notice_->setText(r.problem +
                          QStringLiteral(" No se puede modificar aquí: corríjalo o reemplácelo por "
                                         "el que trae el programa."));
+        notice_->show();
+    } else if (readOnly_) {
+        // Its codes stand in the file under a title that does not read: a
+        // list saved here would be a second one, with only what is added.
+        notice_->setText(QStringLiteral("En el archivo de códigos «%1», el título de la lista "
+                                        "«[%2]» está incompleto (le falta «]»), y sus códigos no "
+                                        "se leen. Corrija esa línea del archivo; mientras tanto "
+                                        "esta lista no se puede modificar aquí, para no crear "
+                                        "otra aparte.")
+                             .arg(QDir::toNativeSeparators(codes_.path()), section_));
         notice_->show();
     }
 }
