@@ -250,10 +250,13 @@ class TestGate : public QObject {
     // What the same path writes of the clean lines in the input's form (a
     // sheet's codes get their zeros, a position file's lose them by
     // separator): what every field the fault is not about must be.
+    // (Written once for each input, output and path, which many rows share.)
     QString cleanOutput(Input in, FileForm out, bool toBook) {
+        const QString name = u"limpia-%1-%2%3"_s.arg(int(in)).arg(int(out)).arg(
+            toBook ? u".xlsx"_s : u".txt"_s);
+        const QString target = path(name);
+        if (QFile::exists(target)) return target;
         const QString file = writeInput(in, fixtureFor(in), u"limpia"_s);
-        const QString target = path(toBook ? u"limpia-salida.xlsx"_s : u"limpia-salida.txt"_s);
-        QFile::remove(target);
         const Run r = runProgram(QStringLiteral(SOLVANTA_EDITOR_EXE),
                                  commandArgs(in, out, toBook, file, target), u"es_CL.UTF-8"_s);
         if (r.status != 0) qWarning("%s", qPrintable(r.err));
