@@ -87,6 +87,7 @@ bool ownPiece(std::string_view line, int field) {
 // fits; otherwise the start of the piece.
 std::string_view fittedPiece(std::string_view piece, const FieldDef& def) {
     const std::size_t size = std::size_t(def.size);
+    if (piece.size() <= size) return piece;
     std::string_view t = piece;
     while (!t.empty() && t.front() == ' ')
         t.remove_prefix(1);
@@ -278,7 +279,10 @@ void positionRoundTrip(RxMem& t1, char sep) {
             if (def.loadRule == LoadRule::Text && def.writeRule == WriteRule::T)
                 expected = was + std::string(std::size_t(def.width) - was.size(), ' ');
             else if (def.loadRule == LoadRule::Text && def.writeRule == WriteRule::H)
-                expected = was;
+                // (A blank value is written as blanks filling its columns.)
+                expected = was.find_first_not_of(' ') == npos
+                               ? std::string(std::size_t(def.width), ' ')
+                               : was;
             else if (def.kind == Kind::Integer)
                 expected = was;
             else if (def.kind == Kind::Number && !was.starts_with('-') &&
